@@ -36,7 +36,7 @@
 // every reader lists them as it would have before the clear, and sampling
 // starts again at the clear on a grid of its own. The connection whose client
 // dropped its samples as it asked for the clear lists nothing up to the
-// clear's moment, the cut included (`droppedThrough`): it holds the same read
+// clear's moment, the cut included (`droppedBy`): it holds the same read
 // once or polled.
 //
 // Where totals are costly, a reply is listed in turns (ListClosedIntervals):
@@ -136,9 +136,6 @@ public:
     // SampleHistory's `listedThrough` per connection id, for histories that
     // list each interval once: a timestamp (ns); see listedTo.
     std::map<std::uint64_t, long long> listedThrough;
-    // Per connection id, the moment of the latest clear its client asked for
-    // and dropped its samples at: nothing stamped up to then is listed to it.
-    std::map<std::uint64_t, long long> droppedThrough;
     // How many times sampling started: a reply listed in turns that began
     // under an earlier start begins again.
     long long starts = 0;
@@ -164,7 +161,7 @@ public:
     {
         begin(originNs, intervalNs, baseAtNs);
         listedThrough.clear();
-        droppedThrough.clear();
+        droppedThrough_.clear();
         before_.clear();
     }
     // The counters are cleared at `atNs` (the present; the source still
@@ -199,7 +196,7 @@ public:
             begin(atNs, intervalNs, atNs - 1);
         }
         if (droppedBy) {
-            droppedThrough[*droppedBy] = atNs;
+            droppedThrough_[*droppedBy] = atNs;
             long long& listed = listedTo(*droppedBy);
             listed = std::max(listed, atNs);
         }
@@ -209,6 +206,14 @@ public:
     long long& listedTo(std::uint64_t connection)
     {
         return listedThrough.try_emplace(connection, std::numeric_limits<long long>::min()).first->second;
+    }
+    // The moment of the latest clear `connection` asked for and dropped its
+    // samples at (before every timestamp where it asked for none): nothing
+    // stamped up to then is listed to it.
+    long long droppedBy(std::uint64_t connection) const
+    {
+        const auto found = droppedThrough_.find(connection);
+        return found != droppedThrough_.end() ? found->second : std::numeric_limits<long long>::min();
     }
     // The closed intervals an earlier sampling left at a clear, oldest first.
     const std::vector<Closed>& before() const { return before_; }
@@ -451,6 +456,8 @@ private:
     std::vector<std::weak_ptr<const long long>> pins_;
     // Empty but after a clear: a sampler that is never cleared holds no block.
     std::vector<Closed> before_;
+    // Per connection id, droppedBy.
+    std::map<std::uint64_t, long long> droppedThrough_;
 };
 
 // Whether a reply ends with the running interval.

@@ -163,14 +163,21 @@ InterfaceSampling& SamplingOf(SimState& state, const RemoteId& port)
     return state.samplers().of<InterfaceSampling>(state.objects().get<PortObject>(port).interface);
 }
 
+// A sampling begun anew under the interface's settings of now: queued at its
+// next boundary, and told of the port's resets.
+void Begun(SimState& state, const RemoteId& port, PortSampler& sampler, const InterfaceSampling& sampling)
+{
+    sampler.generation = sampling.generation;
+    state.samplers().queue(port, sampler);
+    state.samplers().watch<PortSampler>(port, port);
+}
+
 // Sampling begins at `originNs`, from the totals just before it.
 void StartAt(SimState& state, const RemoteId& port, PortSampler& sampler, const InterfaceSampling& sampling,
              long long originNs)
 {
-    sampler.generation = sampling.generation;
     sampler.history.startAt(originNs, sampling.settings.intervalNs);
-    state.samplers().queue(port, sampler);
-    state.samplers().watch<PortSampler>(port, port);
+    Begun(state, port, sampler, sampling);
 }
 
 // A sampler started before its interface's latest interval change starts
@@ -198,10 +205,8 @@ void PortSampler::restarted(SimState& state, const RemoteId& port, long long atN
     const InterfaceSampling& sampling = SamplingOf(state, port);
     FollowIntervalChange(state, port, *this, sampling);
     PortSource source{state.traffic(), port, sampling.settings};
-    generation = sampling.generation;
     history.clearAt(source, atNs, sampling.settings.intervalNs, turn, state.samplers().droppingSamples());
-    state.samplers().queue(port, *this);
-    state.samplers().watch<PortSampler>(port, port);
+    Begun(state, port, *this, sampling);
 }
 
 // The Family of sim/SampledResultCommands.h for ports.
@@ -241,12 +246,10 @@ struct PortResults {
         // boundaries taken stay for the request's next run.
         sampler.history.takeDue(source, now, context.turn);
         // A connection that reset the port dropped what it held up to then.
-        const auto dropped = sampler.history.droppedThrough.find(context.connection.id());
         Port::History record = SampleHistory<Port::Snapshot>(
             sampler.history, source, now, sampling.settings.bufferLength,
             [interval](const PortTotals& totals, long long atNs) { return SnapshotOf(totals, atNs, interval); },
-            nullptr, RunningSample::Listed,
-            dropped != sampler.history.droppedThrough.end() ? dropped->second : std::numeric_limits<long long>::min());
+            nullptr, RunningSample::Listed, sampler.history.droppedBy(context.connection.id()));
         state.samplers().queue(port, sampler);
         return record;
     }

@@ -178,14 +178,12 @@ struct RxResults {
         // A clear cuts the sampling at its moment and starts it again there; a
         // tracker's client keeps its samples across its reset
         // (Family::kKeepsSamplesAcrossClears), and its sampling goes on.
-        void restarted([[maybe_unused]] SimState& state, [[maybe_unused]] const Korbalux::RPC::RemoteId& id,
-                       long long atNs, Restart, [[maybe_unused]] TurnBudget& turn)
+        void restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart, TurnBudget& turn)
         {
+            Source source{state.objects().template get<Object>(id), settings};
             if constexpr (requires { Family::kKeepsSamplesAcrossClears; }) {
-                Source source{state.objects().template get<Object>(id), settings};
                 history.restartCounting(source, atNs, turn);
             } else {
-                Source source{state.objects().template get<Object>(id), settings};
                 history.clearAt(source, atNs, settings.intervalNs, turn, state.samplers().droppingSamples());
             }
         }
