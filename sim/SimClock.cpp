@@ -100,7 +100,7 @@ long long SimClock::catchUpTarget(long long momentNs) const
     return catchingUp_.empty() ? momentNs : std::min(momentNs, *catchingUp_.begin());
 }
 
-long long SimClock::advance(long long stepNs)
+long long SimClock::advance(long long stepNs, Work work)
 {
     if (mode_ != ClockMode::Manual) {
         throw std::logic_error("The clock is not manual");
@@ -112,7 +112,7 @@ long long SimClock::advance(long long stepNs)
         throw std::invalid_argument("A clock step beyond the end of time: " + std::to_string(stepNs));
     }
     manualNs_ += stepNs;
-    if (observer_) {
+    if (observer_ && work == Work::Now) {
         observer_(manualNs_);
     }
     return manualNs_;

@@ -89,10 +89,14 @@ public:
     // The earliest moment of them; none while no command goes on in turns.
     std::optional<long long> earliestReadableNs() const;
 
+    // Who brings the lazy work up to a clock move: the observer at once, or
+    // the catch-up of the commands served after it, in turns, so that a long
+    // move keeps no other connection waiting.
+    enum class Work { Now, InLaterTurns };
     // Moves a manual clock forward and returns the new time. Throws
     // std::logic_error for a real clock and std::invalid_argument for a negative
     // step or one that would overflow.
-    long long advance(long long stepNs);
+    long long advance(long long stepNs, Work work = Work::Now);
 
     // Called with the new time after every advance (the traffic engine hands
     // out what arrived meanwhile). One observer; a new one replaces it.

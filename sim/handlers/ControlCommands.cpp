@@ -133,8 +133,12 @@ void RegisterFaultControls(CommandTable& table)
 void RegisterWorldControls(CommandTable& table)
 {
     table.addControl("Sim.Clock.Get", [](CommandContext& context) { return context.state.clock().nowNs(); });
-    table.addControl("Sim.Clock.Advance",
-                     [](CommandContext& context, long long stepNs) { return context.state.clock().advance(stepNs); });
+    // What arrived meanwhile is handed out by the catch-up of the next command
+    // that reads or changes a figure, which every command waits for as it
+    // waits for any other catch-up.
+    table.addControl("Sim.Clock.Advance", [](CommandContext& context, long long stepNs) {
+        return context.state.clock().advance(stepNs, SimClock::Work::InLaterTurns);
+    });
 
     // LIST[INT64 latency ns, INT64 jitter ns, INT32 loss ppm, INT32 reorder ppm];
     // streams started afterwards see the new link.

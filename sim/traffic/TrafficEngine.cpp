@@ -398,8 +398,17 @@ void TrafficEngine::bringReceiveLineUp(const RemoteId& port, long long untilNs, 
 
 bool TrafficEngine::receiveHooksBehind(const RemoteId& port, long long untilNs) const
 {
-    const traffic::ReceiveLine* line = receiving_.lineOf(port);
-    return line != nullptr && line->queued() && line->watched() && arrivals_.deliveredNs() < untilNs;
+    traffic::ReceiveLine* line = receiving_.lineOf(port);
+    if (line == nullptr || !line->queued() || arrivals_.deliveredNs() >= untilNs) {
+        return false;
+    }
+    // A line the hooks are yet to follow keeps nothing for them: a reader
+    // that brought it up first would take its frames from them.
+    if (line->watched()) {
+        return true;
+    }
+    const std::vector<traffic::ReceiveLine*> toFollow = arrivals_.linesToFollow(currentRuns());
+    return std::find(toFollow.begin(), toFollow.end(), line) != toFollow.end();
 }
 
 void TrafficEngine::bringLineUp(traffic::ReceiveLine& line, long long untilNs, TurnBudget& turn) const

@@ -181,9 +181,10 @@ public:
     // frames, is worked out in turns. Nothing to do for a line flowing freely
     // or a receiver that is no port; the counts do not depend on the steps.
     void bringReceiveLineUp(const Korbalux::RPC::RemoteId& port, long long untilNs, TurnBudget& turn) const;
-    // Whether the receive hooks follow the port's line frame by frame and
-    // stand before `untilNs`: bringing it up there ahead of them would keep
-    // every frame between for them, so a reader waits for the catch-up.
+    // Whether the receive hooks follow the port's line frame by frame, or
+    // are to start following it, and stand before `untilNs`: bringing it up
+    // there ahead of them would keep every frame between for them, or lose
+    // those frames to them, so a reader waits for the catch-up.
     bool receiveHooksBehind(const Korbalux::RPC::RemoteId& port, long long untilNs) const;
     // Packets and frames held to be handed out: those the receive hook looked
     // at (on the wire, or due in the slice under way) and the sightings the

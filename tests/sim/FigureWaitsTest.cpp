@@ -18,6 +18,8 @@
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
+#include "communication/commands/Trigger.h"
+#include "communication/commands/TriggerResults.h"
 #include "sim/stream/TrafficObjects.h"
 #include "tests/sim/DispatcherFixture.h"
 #include "tests/sim/SimTestSupport.h"
@@ -200,6 +202,84 @@ TEST(FigureWaitsTest, AnIdlePortsCountersGoBetweenTheTurnsOfAReadWhileAnEmptyCon
         EXPECT_FALSE(read->has_value()) << "the read was done in one piece";
         fixture.runAll();
         EXPECT_TRUE(read->has_value());
+    }
+}
+
+// A move of the manual clock over a queued line an analyser follows answers
+// at once: what arrived meanwhile is handed out in the turns of the commands
+// after it, another connection's commands answered between them.
+TEST(FigureWaitsTest, AManualClockMoveLeavesItsHandOutToTheTurnsOfTheCommandsAfterIt)
+{
+    QueueFixture fixture(ManualClock());
+    const auto client = fixture.open();
+    const auto other = fixture.open();
+    const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *client);
+    const RemoteId trigger = fixture.call<RemoteId>(*client, WireName<Wire::Trigger::CreateBasic>(), receiver);
+    using Descriptors = std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor>;
+    const auto interfaces = fixture.call<Descriptors>(*other, WireName<Wire::Server::GetInterfaces>());
+    const RemoteId idle = fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(),
+                                                 interfaces.at(2).getInterfaceIds().at(0), std::string("idle"));
+
+    fixture.dispatcher.setTurnUnits(1);
+    const ReplySlot moved = fixture.send(*client, "Sim.Clock.Advance", Arguments(20'000'000LL));
+    EXPECT_TRUE(moved->has_value());
+    const traffic::ReceiveLine& line = *fixture.state.traffic().receiveLine(receiver);
+    EXPECT_LT(line.queuedThroughNs().value_or(0), fixture.state.clock().nowNs() - 10'000'000)
+        << "the move worked the line out in one piece";
+    const ReplySlot read = fixture.send(*client, WireName<Wire::Trigger::Results::GetCounters>(), Arguments(trigger));
+    const ReplySlot idleRead = fixture.send(*other, WireName<Wire::Port::Results::GetCounters>(), Arguments(idle));
+    fixture.loop.restart();
+    while (!idleRead->has_value() && fixture.loop.run_one() > 0) {
+    }
+    EXPECT_TRUE(idleRead->has_value());
+    EXPECT_FALSE(read->has_value());
+    fixture.runAll();
+    ASSERT_TRUE(read->has_value());
+    EXPECT_EQ(line.queuedThroughNs(), fixture.state.clock().nowNs());
+}
+
+// An analyser put on a port whose queued line nobody read for a while; the
+// clock moves on, and another connection reads the port's counters between
+// the turns of the catch-up that first brings the line up for the analyser.
+// The read waits for it: had it worked the line out first, the analyser
+// would never be handed the frames between.
+TEST(FigureWaitsTest, APortReadBetweenTheTurnsOfAnAnalysersFirstCatchUpLeavesItEveryFrame)
+{
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "real clock" : "manual clock");
+        QueueFixture fixture(real ? RealClock() : ManualClock());
+        const auto client = fixture.open();
+        const auto other = fixture.open();
+        const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *client);
+        const auto pass = [&](long long ns) {
+            if (real) {
+                std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+            } else {
+                fixture.state.clock().advance(ns);
+            }
+        };
+        pass(20'000'000);
+        const long long beforeMakingNs = fixture.state.clock().nowNs();
+        const RemoteId trigger = fixture.call<RemoteId>(*client, WireName<Wire::Trigger::CreateBasic>(), receiver);
+        const long long madeByNs = fixture.state.clock().nowNs();
+        if (real) {
+            pass(20'000'000);
+        } else {
+            fixture.call<long long>(*client, "Sim.Clock.Advance", 20'000'000LL);
+        }
+
+        fixture.dispatcher.setTurnUnits(1);
+        const ReplySlot portRead =
+            fixture.send(*other, WireName<Wire::Port::Results::GetCounters>(), Arguments(receiver));
+        fixture.runAll();
+        ASSERT_TRUE(portRead->has_value());
+        fixture.dispatcher.setTurnUnits(TurnBudget::kUnitsPerTurn);
+        const auto counted =
+            fixture.call<Wire::Trigger::Result>(*client, WireName<Wire::Trigger::Results::GetCounters>(), trigger);
+        // Back to back on the full line since well before the trigger was made.
+        const long long seen = *counted.counters.find(Wire::Trigger::CounterId::PacketCount);
+        EXPECT_GE(seen, (counted.refreshTimestamp - madeByNs) / kSlowFrameNs - 1);
+        EXPECT_LE(seen, (counted.refreshTimestamp - beforeMakingNs) / kSlowFrameNs + 1);
     }
 }
 

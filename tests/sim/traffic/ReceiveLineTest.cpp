@@ -176,7 +176,7 @@ public:
         }
     }
 
-    void at(long long offsetNs) { Call<long long>(*client, "Sim.Clock.Advance", kStart + offsetNs - server.clockNs()); }
+    void at(long long offsetNs) { server.advanceClock(kStart + offsetNs - server.clockNs()); }
 
     RxCounters received()
     {
