@@ -16,6 +16,7 @@
 // restarted stream, which plans anew, is judged anew. Threads: the server's
 // loop thread only.
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -35,7 +36,11 @@ public:
     // Whether the arrival passes `filter`, judged once per distinct packet of
     // a template. The caller forgets the verdicts whenever the filter changes.
     bool passes(const PacketFilter& filter, const Arrival& arrival);
-    void forget() { verdicts_.clear(); }
+    void forget()
+    {
+        verdicts_.clear();
+        recent_ = {};
+    }
     // How many times the filter ran, for tests of the caching.
     long long judgements() const { return judgements_; }
 
@@ -48,6 +53,18 @@ private:
     std::map<std::weak_ptr<const PlannedFrame>, std::map<Variant, bool>, std::owner_less<>> verdicts_;
     std::size_t pruneAt_ = 64;
     long long judgements_ = 0;
+    // The latest verdicts kept, one per template: a line's packets come in
+    // long runs of a few templates and variants, answered without a lookup.
+    // Holding the template keeps its address from being taken by another.
+    struct Recent {
+        std::shared_ptr<const PlannedFrame> planned;
+        Variant variant;
+        bool verdict = false;
+    };
+    static constexpr std::size_t kRecent = 8;
+    std::array<Recent, kRecent> recent_;
+    std::size_t nextRecent_ = 0;
+    void remember(const std::shared_ptr<const PlannedFrame>& planned, Variant variant, bool verdict);
 };
 
 } // namespace sim

@@ -163,6 +163,9 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     const std::size_t frames = run.frames.size();
     dueStretches_.push_back(due_.size());
     const bool departuresWatched = departureSubscribers_.contains(run.port);
+    // Of the run's link, fixed while it runs.
+    const Wide baseDelayNs = BaseDelay(run.link);
+    const bool delaysMore = MaxExtraDelay(run) > 0;
     // What is due in this slice goes to it at once; the rest waits its turn.
     const auto put = [&](long long atNs, const Pending& entry) {
         if (atNs <= untilNs) {
@@ -179,8 +182,9 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             if (run.withheld && run.withheld(packet)) {
                 continue;
             }
+            const Wide departedNs = Wide(run.startNs) + Offset(run, packet);
             if (departuresWatched) {
-                const long long departureNs = Clamp(Wide(run.startNs) + Offset(run, packet));
+                const long long departureNs = Clamp(departedNs);
                 if (tracked.fresh || departureNs > deliveredNs_) {
                     put(departureNs, Pending{packet, departureNs, 0, FrameDirection::Sent});
                 }
@@ -189,7 +193,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                 continue;
             }
             const long long switchNs =
-                Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) + ExtraDelay(run, index, use));
+                Clamp(departedNs + baseDelayNs + (delaysMore ? ExtraDelay(run, index, use) : Wide(0)));
             const std::vector<Group>& groups = tracked.groups[index];
             for (std::uint32_t group = 0; group < groups.size(); ++group) {
                 const Pending entry{packet, switchNs, group, FrameDirection::Received};
@@ -309,26 +313,38 @@ void ArrivalFeed::handOut(long long asOfNs)
     // then by packet, a packet's departure before its arrival.
     SortStretches(due_, dueStretches_);
     dueStretches_.clear();
+    // One arrival for the slice: what its packets share is set when it changes.
+    Arrival arrival;
+    const Tracked* runOfArrival = nullptr;
+    if (!bytes_ || bytes_.use_count() > 1) {
+        bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+    }
+    arrival.bytes = bytes_;
     for (handedOut_ = 0; handedOut_ < due_.size(); ++handedOut_) {
         const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
         const auto index = static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()));
         const auto& planned = run.frames[index];
         const PlannedFrame& frame = *planned;
-        if (!bytes_ || bytes_.use_count() > 1) {
+        // Held by the arrival and here: more means a subscriber kept them.
+        if (bytes_.use_count() > 2) {
             bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+            arrival.bytes = bytes_;
         }
         WritePacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)), *bytes_);
-        Arrival arrival;
-        arrival.planned = planned;
+        if (tracked != runOfArrival) {
+            runOfArrival = tracked;
+            arrival.sender = run.port;
+            arrival.stream = run.stream;
+            arrival.run = tracked->order;
+            arrival.runStartNs = run.startNs;
+        }
+        if (arrival.planned != planned) {
+            arrival.planned = planned;
+            arrival.frame = frame.id;
+        }
         arrival.direction = direction;
-        arrival.sender = run.port;
-        arrival.stream = run.stream;
-        arrival.frame = frame.id;
         arrival.packet = packet;
-        arrival.run = tracked->order;
-        arrival.runStartNs = run.startNs;
-        arrival.bytes = bytes_;
         arrival.arrivalNs = atNs;
         if (direction == FrameDirection::Sent) {
             arrival.port = run.port;

@@ -44,7 +44,10 @@ void EgressQueue::push(LineFrame frame, Wide startScaled, Wide wireScaled)
             return;
         }
     }
-    Stretch& added = stretches_.emplace_back();
+    Stretch& added = stretches_.pushSlot();
+    added.steps.clear();
+    added.erased = 0;
+    added.popped = 0;
     added.frontPacket = frame.packet;
     added.backPacket = frame.packet;
     added.first = std::move(frame);
@@ -66,7 +69,7 @@ LineFrame EgressQueue::pop()
     LineFrame frame = front.at(front.popped, front.frontPacket, speedBps_);
     --size_;
     if (++front.popped == front.frames()) {
-        stretches_.pop_front();
+        stretches_.popFront();
         return frame;
     }
     front.frontPacket += front.stepTo(front.popped);
@@ -83,8 +86,8 @@ LineFrame EgressQueue::pop()
 std::size_t EgressQueue::stepsHeld() const
 {
     std::size_t held = 0;
-    for (const Stretch& stretch : stretches_) {
-        held += stretch.steps.size();
+    for (std::size_t place = 0; place < stretches_.size(); ++place) {
+        held += stretches_.at(place).steps.size();
     }
     return held;
 }

@@ -13,10 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/ReusedRing.h"
 #include "sim/traffic/LineTime.h"
 #include "sim/traffic/SwitchArrivals.h"
 
@@ -86,14 +86,15 @@ private:
     };
 
     long long speedBps_;
-    std::deque<Stretch> stretches_;
+    ReusedRing<Stretch> stretches_;
     std::size_t size_ = 0;
 };
 
 template <typename Visit>
 void EgressQueue::forEach(Visit&& visit) const
 {
-    for (const Stretch& stretch : stretches_) {
+    for (std::size_t place = 0; place < stretches_.size(); ++place) {
+        const Stretch& stretch = stretches_.at(place);
         long long packet = stretch.frontPacket;
         for (std::size_t index = stretch.popped; index < stretch.frames(); ++index) {
             if (index > stretch.popped) {

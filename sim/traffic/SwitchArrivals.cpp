@@ -120,7 +120,13 @@ void SwitchArrivals::fill(Source& source, long long untilNs)
 {
     const LineRun& line = *source.line;
     // What reaches the switch by `untilNs` left by then less the least delay.
-    const long long limit = line.sentBy(Clamp(Wide(untilNs) - source.baseDelayNs));
+    const std::optional<long long> endsNs = line.endsNs();
+    if (untilNs != source.limitUntilNs || endsNs != source.limitEndsNs) {
+        source.limit = line.sentBy(Clamp(Wide(untilNs) - source.baseDelayNs));
+        source.limitUntilNs = untilNs;
+        source.limitEndsNs = endsNs;
+    }
+    const long long limit = source.limit;
     while (source.nextPacket < limit) {
         const Wide earliest = line.departureNs(source.nextPacket) + source.baseDelayNs;
         if (!source.pending.empty() && earliest > source.pending.top().first) {

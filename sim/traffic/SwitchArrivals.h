@@ -10,6 +10,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,6 +121,12 @@ private:
         // whether the link ever delays a frame more (jitter, reordering).
         Wide baseDelayNs = 0;
         bool delaysMore = false;
+        // The packets that left in time to reach the switch by `limitUntilNs`,
+        // as its run's stop and end stood then: worked out once per moment,
+        // not once per frame.
+        long long limitUntilNs = LLONG_MIN;
+        std::optional<long long> limitEndsNs;
+        long long limit = 0;
     };
     struct Ready {
         long long switchNs;

@@ -1,0 +1,60 @@
+#pragma once
+
+// A first-in first-out queue whose slots are used again: taking an element
+// out leaves its slot, buffers and all, for a later one, so that a queue
+// that fills and drains by the frame allocates only when it grows past its
+// deepest. An element put in is what its slot held before until the caller
+// sets it (`pushSlot`).
+//
+// Threads: whoever owns it.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace sim::traffic {
+
+template <typename T>
+class ReusedRing {
+public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    T& front() { return slots_[head_]; }
+    const T& front() const { return slots_[head_]; }
+    T& back() { return at(size_ - 1); }
+    // The element `index` places behind the front.
+    T& at(std::size_t index) { return slots_[(head_ + index) % slots_.size()]; }
+    const T& at(std::size_t index) const { return slots_[(head_ + index) % slots_.size()]; }
+
+    // A slot at the back, holding whatever an element taken out left there.
+    T& pushSlot()
+    {
+        if (size_ == slots_.size()) {
+            grow();
+        }
+        ++size_;
+        return back();
+    }
+    void popFront()
+    {
+        head_ = (head_ + 1) % slots_.size();
+        --size_;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<T> slots(std::max<std::size_t>(4, 2 * slots_.size()));
+        for (std::size_t index = 0; index < size_; ++index) {
+            slots[index] = std::move(at(index));
+        }
+        slots_ = std::move(slots);
+        head_ = 0;
+    }
+
+    std::vector<T> slots_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+};
+
+} // namespace sim::traffic
