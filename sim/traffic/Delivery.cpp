@@ -133,7 +133,7 @@ void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours
     }
 }
 
-bool Lost(const StreamRun& run, std::size_t index, long long use)
+bool LostOnLossyLink(const StreamRun& run, std::size_t index, long long use)
 {
     return LostUse(run.seed, run.frames[index]->key, run.link.lossPpm, use);
 }

@@ -82,8 +82,13 @@ LinkImpairment Joined(const LinkImpairment& first, const LinkImpairment& second)
 void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects);
 
 // Whether use `use` of frame template `index` is lost on the link (drawn
-// from the run's seed, sim/traffic/LinkLoss.h).
-bool Lost(const StreamRun& run, std::size_t index, long long use);
+// from the run's seed, sim/traffic/LinkLoss.h). Asked of every frame taken
+// one by one: a lossless link answers here.
+bool LostOnLossyLink(const StreamRun& run, std::size_t index, long long use);
+inline bool Lost(const StreamRun& run, std::size_t index, long long use)
+{
+    return run.link.lossPpm > 0 && LostOnLossyLink(run, index, use);
+}
 
 // The least delay of the run's link: a packet's delay is uniform within the
 // latency plus or minus half the jitter (never below 0: the spread narrows to

@@ -69,7 +69,9 @@ void FrameFates::keep(const StreamRun* run, long long packet, long long switchNs
         --kept->firstPacket;
     }
     const auto offset = static_cast<std::size_t>(packet - kept->firstPacket);
-    if (offset >= fates.size()) {
+    if (offset == fates.size()) {
+        fates.emplace_back(); // the usual case: the packet after the last kept
+    } else if (offset > fates.size()) {
         fates.resize(offset + 1);
     }
     Fate& fate = fates[offset];

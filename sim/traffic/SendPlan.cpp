@@ -34,7 +34,7 @@ long long NormalJitter(const StreamRun& run, long long index, long long variance
 
 } // namespace
 
-Wide Offset(const StreamRun& run, long long index)
+Wide TimedOffset(const StreamRun& run, long long index)
 {
     const Wide i = index;
     if (const auto* burst = std::get_if<MultipleBurst>(&run.timing)) {

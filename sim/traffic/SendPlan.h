@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "rpc/RemoteId.h"
@@ -116,8 +117,16 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
 
 // Whether the run sends anything at all.
 bool Sends(const StreamRun& run);
-// Departure of stream packet `index`, in ns after the start.
-Wide Offset(const StreamRun& run, long long index);
+// Departure of stream packet `index`, in ns after the start. Asked of every
+// frame taken one by one: evenly spaced departures are answered here.
+Wide TimedOffset(const StreamRun& run, long long index);
+inline Wide Offset(const StreamRun& run, long long index)
+{
+    if (std::holds_alternative<std::monostate>(run.timing)) {
+        return Wide(run.waitNs) + Wide(index) * run.gapNs;
+    }
+    return TimedOffset(run, index);
+}
 // Packets sent by `elapsedNs` after the start, the count applied.
 long long SentBy(const StreamRun& run, Wide elapsedNs);
 // Packets sent by `nowNs`, the stop applied.
