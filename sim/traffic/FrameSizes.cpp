@@ -32,6 +32,19 @@ long long LargestSize(const PlannedFrame& frame)
     return 0;
 }
 
+long long SmallestSize(const PlannedFrame& frame)
+{
+    switch (frame.sizes) {
+    case PlannedFrame::Sizes::Fixed:
+        return static_cast<long long>(frame.bytes.size());
+    case PlannedFrame::Sizes::Growing:
+        return std::min(frame.low, frame.low + (frame.distinctSizes - 1) * frame.step);
+    case PlannedFrame::Sizes::Random:
+        return frame.table.empty() ? frame.low : *std::min_element(frame.table.begin(), frame.table.end());
+    }
+    return 0;
+}
+
 Wide BytesOf(const PlannedFrame& frame, long long uses)
 {
     switch (frame.sizes) {

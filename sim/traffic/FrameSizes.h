@@ -17,6 +17,8 @@ namespace sim::traffic {
 long long SizeOf(const PlannedFrame& frame, long long use);
 // The largest size any use can have.
 long long LargestSize(const PlannedFrame& frame);
+// The smallest, bytes without CRC.
+long long SmallestSize(const PlannedFrame& frame);
 // Bytes of the first `uses` uses.
 Wide BytesOf(const PlannedFrame& frame, long long uses);
 // Smallest and largest size among uses [from, to), to > from.

@@ -56,6 +56,7 @@ void ReceiveAccounting::addRun(const std::shared_ptr<const StreamRun>& run, bool
                 made->run = run;
                 made->counted = counted;
                 made->slots.resize(run->frames.size());
+                made->smallestBytes = LLONG_MAX;
                 perLine.push_back(std::move(made));
             }
             LineRun& view = *perLine[n];
@@ -64,6 +65,7 @@ void ReceiveAccounting::addRun(const std::shared_ptr<const StreamRun>& run, bool
                 slots.push_back(place->slot);
             }
             view.largestBytes = std::max(view.largestBytes, LargestSize(frame));
+            view.smallestBytes = std::min(view.smallestBytes, SmallestSize(frame));
         }
     }
     for (std::size_t n = 0; n < lines.size(); ++n) {

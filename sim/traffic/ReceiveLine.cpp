@@ -88,6 +88,7 @@ void ReceiveLine::addRun(const std::shared_ptr<LineRun>& run, long long nowNs)
     // a span flowing freely is counted in closed form.
     run->order = nextOrder_++;
     run->addedNs = nowNs;
+    smallestBytes_ = std::min(smallestBytes_, run->smallestBytes);
     runs_[run->run.get()] = run;
     if (spans_.back().queued) {
         spans_.back().runs.push_back(run);
@@ -219,13 +220,13 @@ void ReceiveLine::addTaken(const Taken& taken, std::vector<RxCounters>* counters
     }
 }
 
-void ReceiveLine::takeLive(const SwitchFrame& frame)
+bool ReceiveLine::takeLive(const SwitchFrame& frame)
 {
     ++live_.sinceCheckpoint;
     live_.lastSwitchNs = frame.switchNs;
     std::optional<Taken> taken = decide(frame, live_.freeAt);
     if (!taken) {
-        return;
+        return false;
     }
     fates_.keep(taken->run->run.get(), taken->packet, taken->switchNs,
                 taken->dropped ? std::nullopt : std::optional<long long>(taken->portNs));
@@ -233,6 +234,21 @@ void ReceiveLine::takeLive(const SwitchFrame& frame)
         const Wide wire = OnTheLine(taken->bytes);
         live_.queue.push(std::move(*taken), live_.freeAt - wire, wire);
     }
+    return taken->dropped;
+}
+
+long long ReceiveLine::droppedBefore(Wide freeAt, long long untilNs) const
+{
+    // A frame reaching the switch at t is dropped when t * speed < freeAt
+    // and freeAt - t * speed + its time on the line > the queue.
+    if (smallestBytes_ == LLONG_MAX) {
+        return LLONG_MIN;
+    }
+    const Wide bound = std::min(freeAt, freeAt + OnTheLine(smallestBytes_) - queueScaled_);
+    if (bound <= 0) {
+        return LLONG_MIN;
+    }
+    return std::min(CeilDivide(bound, speedBps_), untilNs == LLONG_MAX ? untilNs : untilNs + 1);
 }
 
 void ReceiveLine::deliverLive(long long untilNs)
@@ -311,7 +327,11 @@ void ReceiveLine::advance(long long untilNs)
                 return; // the frame, and every later one, flows freely
             }
         }
-        takeLive(*frame);
+        // Those that come while the queue has no room go without a look:
+        // a line filled by a faster sender drops most of what it hears.
+        if (takeLive(*frame)) {
+            live_.sinceCheckpoint += live_.arrivals.passOver(droppedBefore(live_.freeAt, untilNs));
+        }
     }
     deliverLive(untilNs);
 }

@@ -185,7 +185,12 @@ private:
     // switch at `switchNs` (gone ports and ports not listening then left out)
     // into `own`; whether some are left out.
     bool takers(const LineRun& run, std::size_t frame, long long switchNs, std::vector<Slot>& own) const;
-    void takeLive(const SwitchFrame& frame);
+    // Whether the queue dropped it.
+    bool takeLive(const SwitchFrame& frame);
+    // The moment before which every frame that reaches the switch is
+    // dropped, the line being busy until `freeAt`: the queue could not hold
+    // the smallest frame of any run the line took then. At most `untilNs` + 1.
+    long long droppedBefore(Wide freeAt, long long untilNs) const;
     // Delivers the queued frames that arrive by `untilNs`.
     void deliverLive(long long untilNs);
     // A checkpoint once every frame that reaches the switch by `atNs` is
@@ -236,6 +241,8 @@ private:
     // Every frame that reached the switch by then was decided.
     long long headNs_ = LLONG_MIN;
     std::uint64_t nextOrder_ = 0;
+    // The smallest frame of the runs it took, bytes without CRC.
+    long long smallestBytes_ = LLONG_MAX;
     std::map<const StreamRun*, std::weak_ptr<LineRun>> runs_;
     long long foldedThroughNs_ = LLONG_MIN;
     std::unique_ptr<PastWalks> past_;

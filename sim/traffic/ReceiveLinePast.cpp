@@ -158,6 +158,8 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
             const std::optional<Taken> decided = decide(*frame, walk->freeAt);
             if (decided && !decided->dropped && decided->portNs > counted.throughNs) {
                 walk->pending.push_back(*decided);
+            } else if (decided && decided->dropped) {
+                walk->arrivals.passOver(droppedBefore(walk->freeAt, counted.throughNs));
             }
         }
         walk->stops.push_back(counted.throughNs);
@@ -177,6 +179,8 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
             std::optional<Taken> decided = decide(*frame, walk->freeAt);
             if (decided && !decided->dropped) {
                 walk->pending.push_back(std::move(*decided));
+            } else if (decided) {
+                walk->arrivals.passOver(droppedBefore(walk->freeAt, atNs));
             }
         }
         while (!walk->pending.empty() && walk->pending.front().portNs <= atNs) {

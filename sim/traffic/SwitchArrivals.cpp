@@ -90,7 +90,8 @@ void SwitchArrivals::add(std::shared_ptr<const LineRun> run, long long afterNs)
     const Wide surely = Wide(afterNs) - plan.startNs - BaseDelay(plan.link) - MaxExtraDelay(plan);
     source->nextPacket = surely < 0 ? 0 : SentBy(plan, surely);
     source->baseDelayNs = BaseDelay(plan.link);
-    source->delaysMore = MaxExtraDelay(plan) > 0;
+    source->extraDelayNs = MaxExtraDelay(plan);
+    source->delaysMore = source->extraDelayNs > 0;
     source->line = std::move(run);
     source->afterNs = afterNs;
     sources_.push_back(std::move(source));
@@ -168,6 +169,34 @@ std::optional<SwitchFrame> SwitchArrivals::next(long long untilNs)
     const auto frames = static_cast<long long>(source.line->run->frames.size());
     return SwitchFrame{top.switchNs, source.line.get(), top.packet, static_cast<std::size_t>(top.packet % frames),
                        top.packet / frames};
+}
+
+long long SwitchArrivals::passOver(long long beforeNs)
+{
+    if (!filledUntil_ || sources_.size() > kPassOverSources) {
+        return 0;
+    }
+    long long passed = 0;
+    ready_ = {};
+    for (const auto& each : sources_) {
+        Source& source = *each;
+        source.ready = false;
+        while (!source.pending.empty() && source.pending.top().first < beforeNs) {
+            source.pending.pop();
+            ++passed;
+        }
+        // Packets that reach the switch before then however late the link
+        // makes them are not looked at.
+        const long long surely =
+            source.line->sentBy(Clamp(Wide(beforeNs) - 1 - source.baseDelayNs - source.extraDelayNs));
+        if (surely > source.nextPacket) {
+            passed += surely - source.nextPacket;
+            source.nextPacket = surely;
+        }
+        fill(source, *filledUntil_);
+        offer(source, *filledUntil_);
+    }
+    return passed;
 }
 
 bool SwitchArrivals::spent(const Source& source, long long atNs) const

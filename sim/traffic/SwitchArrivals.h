@@ -42,8 +42,10 @@ struct LineRun {
     // Per frame template, the slots of the line's ports it reaches; empty for
     // a template that reaches none of them.
     std::vector<std::vector<std::size_t>> slots;
-    // The largest frame of those templates, bytes without CRC.
+    // The largest and the smallest frame of those templates, bytes without
+    // CRC (0 where not known: no frame is smaller).
     long long largestBytes = 0;
+    long long smallestBytes = 0;
     // No two of its frames reach the switch closer together than the line
     // takes to carry the first of them: alone, none of them ever waits.
     bool spaced = false;
@@ -95,6 +97,15 @@ public:
     // at once it left.
     std::optional<SwitchFrame> next(long long untilNs);
 
+    // Passes over every frame that reaches the switch before `beforeNs` (at
+    // most the `untilNs` of the latest next() plus one), none of which is
+    // handed out, for a line that drops them all; returns how many there
+    // were, about (a run's lost or withheld packets may count). Does nothing,
+    // and returns 0, with more than kPassOverSources runs, whose order would
+    // cost more to mend than their frames to take.
+    long long passOver(long long beforeNs);
+    static constexpr std::size_t kPassOverSources = 4;
+
     // The runs that may still hand out a frame, as known at `atNs` (every
     // frame looked at and handed out, and no more to come, makes a run spent).
     std::vector<const LineRun*> live(long long atNs) const;
@@ -120,6 +131,7 @@ private:
         // Of its run, fixed while it runs: the link's least delay, and
         // whether the link ever delays a frame more (jitter, reordering).
         Wide baseDelayNs = 0;
+        Wide extraDelayNs = 0;
         bool delaysMore = false;
         // The packets that left in time to reach the switch by `limitUntilNs`,
         // as its run's stop and end stood then: worked out once per moment,
