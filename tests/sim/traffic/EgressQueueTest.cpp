@@ -130,5 +130,43 @@ TEST(EgressQueueTest, AQueueThatNeverEmptiesHoldsItsDepthNotWhatItCarried)
     EXPECT_LT(mostHeld, static_cast<std::size_t>(4 * kDepth));
 }
 
+// Stretches of one frame (runs in turn) and long ones come and go in every
+// order of filling and draining: the stretches' slots are used again, one
+// that held a long stretch among them, and each frame comes out as it went in.
+TEST(EgressQueueTest, StretchesThatComeAndGoInEveryOrderGiveBackWhatWentIn)
+{
+    LineRun one;
+    LineRun other;
+    EgressQueue queue(kSpeedBps);
+    Wide freeAt = Wide(kStartNs) * kSpeedBps;
+    std::vector<LineFrame> inFlight;
+    std::size_t popped = 0;
+    long long packet = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Queued> frames;
+        const long long inTurn = round % 7 + 1;
+        for (long long n = 0; n < inTurn; ++n) {
+            frames.push_back({n % 2 == 0 ? &one : &other, ++packet, 60});
+        }
+        if (round % 5 == 0) {
+            for (long long n = 0; n < 100; ++n) {
+                frames.push_back({&one, ++packet, 100});
+            }
+        }
+        for (const LineFrame& frame : Push(queue, frames, freeAt)) {
+            inFlight.push_back(frame);
+        }
+        for (int n = 0; n < round % 11 && !queue.empty(); ++n) {
+            ExpectSameFrame(queue.pop(), inFlight[popped++]);
+        }
+        ASSERT_EQ(queue.size(), inFlight.size() - popped);
+    }
+    while (!queue.empty()) {
+        ExpectSameFrame(queue.pop(), inFlight[popped++]);
+    }
+    EXPECT_EQ(popped, inFlight.size());
+    EXPECT_EQ(queue.stretches(), 0u);
+}
+
 } // namespace
 } // namespace sim::traffic
