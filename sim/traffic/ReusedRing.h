@@ -8,6 +8,7 @@
 //
 // Threads: whoever owns it.
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>

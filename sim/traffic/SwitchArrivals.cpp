@@ -173,7 +173,11 @@ std::optional<SwitchFrame> SwitchArrivals::next(long long untilNs)
 
 long long SwitchArrivals::passOver(long long beforeNs)
 {
-    if (!filledUntil_ || sources_.size() > kPassOverSources) {
+    // The next frame in order comes at `beforeNs` or later: nothing to pass
+    // over (every source's frames not looked at come after its pending ones,
+    // and one not ready has none by the latest `untilNs`), and the order
+    // stands as it is.
+    if (!filledUntil_ || sources_.size() > kPassOverSources || ready_.empty() || ready_.top().switchNs >= beforeNs) {
         return 0;
     }
     long long passed = 0;
