@@ -30,15 +30,6 @@ void RemoteId::dropText() noexcept
     }
 }
 
-RemoteId& RemoteId::operator=(const RemoteId& other) noexcept
-{
-    if (this != &other) {
-        releaseText();
-        shareFrom(other);
-    }
-    return *this;
-}
-
 RemoteId& RemoteId::operator=(RemoteId&& other) noexcept
 {
     if (this != &other) {

@@ -37,7 +37,15 @@ public:
     // A moved-from id is empty, whatever its kind.
     RemoteId(const RemoteId& other) noexcept { shareFrom(other); }
     RemoteId(RemoteId&& other) noexcept { takeFrom(other); }
-    RemoteId& operator=(const RemoteId& other) noexcept;
+    // In the header: arrivals copy ids per packet.
+    RemoteId& operator=(const RemoteId& other) noexcept
+    {
+        if (this != &other) {
+            releaseText();
+            shareFrom(other);
+        }
+        return *this;
+    }
     RemoteId& operator=(RemoteId&& other) noexcept;
     ~RemoteId() { releaseText(); }
 

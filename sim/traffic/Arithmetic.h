@@ -69,6 +69,10 @@ inline std::uint64_t Hash(std::uint64_t seed, std::uint64_t key, std::uint64_t s
 // Uniform in [0, range) for range >= 1.
 inline long long Below(std::uint64_t hash, Wide range)
 {
+    // The same remainder; a 128-bit division costs several times a 64-bit one.
+    if (range <= Wide(UINT64_MAX)) {
+        return static_cast<long long>(hash % static_cast<std::uint64_t>(range));
+    }
     return static_cast<long long>(static_cast<unsigned __int128>(hash) % static_cast<unsigned __int128>(range));
 }
 
