@@ -337,7 +337,7 @@ void RtpNetwork::receive(const RemoteId& sessionId, const Arrival& arrival)
     }
     // A packet left out never leaves its sender (StreamRun::withheld): none arrives.
     const RtpSendPlan& plan = *found->second;
-    const std::vector<std::uint8_t>& bytes = *arrival.bytes;
+    const std::vector<std::uint8_t>& bytes = arrival.bytes();
     const PortObject* port = state_.objects().find<PortObject>(session->port);
     const std::optional<std::size_t> udpAt =
         port ? rtp::UdpTo(state_.objects(), *port, session->localPort, bytes) : std::nullopt;

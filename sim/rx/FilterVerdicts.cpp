@@ -9,11 +9,14 @@ namespace sim {
 
 bool FilterVerdicts::passes(const PacketFilter& filter, const Arrival& arrival)
 {
+    if (filter.text().empty()) {
+        return true; // no filter: nothing to judge
+    }
     if (!arrival.planned) {
         ++judgements_;
-        return filter.matches(*arrival.bytes);
+        return filter.matches(arrival.bytes());
     }
-    const std::vector<std::uint8_t>& bytes = *arrival.bytes;
+    const std::vector<std::uint8_t>& bytes = arrival.bytes();
     std::string_view fieldBytes;
     if (const std::optional<PlannedField>& field = arrival.planned->field) {
         const std::size_t from = std::min(static_cast<std::size_t>(field->offset), bytes.size());
@@ -42,7 +45,7 @@ bool FilterVerdicts::passes(const PacketFilter& filter, const Arrival& arrival)
         found = verdicts_.emplace(key, std::map<Variant, bool>{}).first;
     }
     ++judgements_;
-    const bool verdict = filter.matches(*arrival.bytes);
+    const bool verdict = filter.matches(bytes);
     // A variant not kept is judged on each of its packets, tags and all.
     if (found->second.size() < kMaxVariants) {
         found->second.emplace(variant, verdict);

@@ -7,7 +7,8 @@ namespace sim {
 void LatencyAnalyserObject::onArrival(const Arrival& arrival)
 {
     tally.add(arrival);
-    const std::optional<long long> sentNs = rx::ReadTimeStamp(tag, *arrival.bytes);
+    const std::optional<long long> sentNs = rx::ReadTimeStampWith(
+        tag, [&arrival](long long position, std::uint32_t length) { return arrival.readFromEnd(position, length); });
     if (!sentNs || *sentNs > arrival.arrivalNs || *sentNs < countingSinceNs) {
         return;
     }

@@ -6,7 +6,7 @@ namespace sim {
 
 void ReceiveTally::add(const Arrival& arrival)
 {
-    const auto size = static_cast<long long>(arrival.bytes->size());
+    const long long size = arrival.size;
     ++packets;
     bytes += size;
     if (!firstNs) {

@@ -25,7 +25,7 @@ NamedCounters SizeDistributionObject::counters() const
 void SizeDistributionObject::onArrival(const Arrival& arrival)
 {
     tally_.add(arrival);
-    ++sizes_[static_cast<long long>(arrival.bytes->size())];
+    ++sizes_[arrival.size];
 }
 
 void OutOfSequenceObject::clearCounters()
@@ -51,7 +51,7 @@ void OutOfSequenceObject::onArrival(const Arrival& arrival)
     tally_.add(arrival);
     // A run that began while counting is expected from its first packet on.
     const long long before = arrival.runStartNs >= countingSinceNs ? arrival.packet : 0;
-    sequence_.add(arrival.run, before, tag_.read(*arrival.bytes));
+    sequence_.add(arrival.run, before, tag_.read(arrival));
 }
 
 } // namespace sim

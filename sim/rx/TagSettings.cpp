@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sim/Refusal.h"
+#include "sim/traffic/ArrivalFeed.h"
 #include "sim/traffic/PacketBytes.h"
 
 namespace sim {
@@ -65,16 +66,12 @@ void TagSettings::defaultPosition() { position_ = static_cast<std::int32_t>(Defa
 
 std::optional<std::uint64_t> TagSettings::read(const std::vector<std::uint8_t>& bytes) const
 {
-    const auto size = static_cast<long long>(bytes.size());
-    const long long start = size - position_;
-    if (start < 0 || start + metrics_.length > size) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (std::uint32_t i = 0; i < metrics_.length; ++i) {
-        value = (value << 8) | bytes[static_cast<std::size_t>(start + i)];
-    }
-    return value;
+    return traffic::ReadFromEnd(bytes, position_, metrics_.length);
+}
+
+std::optional<std::uint64_t> TagSettings::read(const Arrival& arrival) const
+{
+    return arrival.readFromEnd(position_, metrics_.length);
 }
 
 } // namespace sim

@@ -15,6 +15,8 @@
 
 namespace sim {
 
+struct Arrival;
+
 class TagSettings {
 public:
     explicit TagSettings(packet::TagType type);
@@ -38,6 +40,8 @@ public:
     // The tag's value in `bytes` (big-endian, metrics().length bytes); none when
     // the tag does not lie within the packet.
     std::optional<std::uint64_t> read(const std::vector<std::uint8_t>& bytes) const;
+    // The same of a packet handed to a receiver.
+    std::optional<std::uint64_t> read(const Arrival& arrival) const;
 
 private:
     packet::TagType type_;

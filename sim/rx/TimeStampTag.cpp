@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "sim/Refusal.h"
+#include "sim/traffic/PacketBytes.h"
 
 namespace sim::rx {
 
@@ -45,24 +46,28 @@ void CheckMetrics(const packet::TagMetrics& metrics)
 
 void CheckPosition(std::int32_t position) { RequireAtLeast("tag position", position, 0); }
 
+std::optional<long long> TimeStampUnitNs(const TimeStampTagSettings& settings)
+{
+    const std::uint32_t length = settings.metrics.length;
+    if (settings.format.type != packet::TimeStamp || length == 0 || length > kMaxTagLength) {
+        return std::nullopt;
+    }
+    return UnitNs(settings.format.format);
+}
+
+std::optional<long long> TimeStampFrom(long long unitNs, std::uint64_t units)
+{
+    if (units > static_cast<std::uint64_t>(std::numeric_limits<long long>::max() / unitNs)) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(units) * unitNs;
+}
+
 std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame)
 {
-    const std::optional<long long> unitNs = UnitNs(settings.format.format);
-    const std::uint32_t length = settings.metrics.length;
-    if (settings.format.type != packet::TimeStamp || !unitNs || length == 0 || length > kMaxTagLength ||
-        settings.position < static_cast<std::int64_t>(length) ||
-        static_cast<std::size_t>(settings.position) > frame.size()) {
-        return std::nullopt;
-    }
-    const std::size_t start = frame.size() - static_cast<std::size_t>(settings.position);
-    std::uint64_t units = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        units = (units << 8) | frame[start + i];
-    }
-    if (units > static_cast<std::uint64_t>(std::numeric_limits<long long>::max() / *unitNs)) {
-        return std::nullopt;
-    }
-    return static_cast<long long>(units) * *unitNs;
+    return ReadTimeStampWith(settings, [&frame](long long position, std::uint32_t length) {
+        return traffic::ReadFromEnd(frame, position, length);
+    });
 }
 
 } // namespace sim::rx

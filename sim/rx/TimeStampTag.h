@@ -33,4 +33,27 @@ void CheckPosition(std::int32_t position);
 // inside the frame, or a time that does not fit.
 std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame);
 
+// The nanoseconds per unit of a time stamp these settings read; none when
+// they read none (not a time-stamp tag, an unknown format, a length outside
+// 1..8).
+std::optional<long long> TimeStampUnitNs(const TimeStampTagSettings& settings);
+// The transmit time in nanoseconds that `units` of `unitNs` stand for; none
+// when it does not fit.
+std::optional<long long> TimeStampFrom(long long unitNs, std::uint64_t units);
+
+// ReadTimeStamp of a frame that `readFromEnd(position, length)` reads: the
+// big-endian number in `length` bytes starting `position` bytes before its
+// end, none when they do not lie inside it.
+template <class ReadFromEnd>
+std::optional<long long> ReadTimeStampWith(const TimeStampTagSettings& settings, const ReadFromEnd& readFromEnd)
+{
+    const std::optional<long long> unitNs = TimeStampUnitNs(settings);
+    if (!unitNs) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> units =
+        readFromEnd(static_cast<long long>(settings.position), settings.metrics.length);
+    return units ? TimeStampFrom(*unitNs, *units) : std::nullopt;
+}
+
 } // namespace sim::rx

@@ -5,6 +5,7 @@
 
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Delivery.h"
+#include "sim/traffic/FrameSizes.h"
 #include "sim/traffic/NearlySorted.h"
 #include "sim/traffic/PacketBytes.h"
 
@@ -15,6 +16,7 @@ using Korbalux::RPC::RemoteId;
 std::uint64_t ArrivalFeed::subscribe(const RemoteId& port, ArrivalHandler handler)
 {
     const std::uint64_t id = ++nextSubscription_;
+    ++subscriptionsVersion_;
     subscribers_.emplace(port, std::make_pair(id, std::move(handler)));
     return id;
 }
@@ -22,12 +24,14 @@ std::uint64_t ArrivalFeed::subscribe(const RemoteId& port, ArrivalHandler handle
 std::uint64_t ArrivalFeed::subscribeDepartures(const RemoteId& port, ArrivalHandler handler)
 {
     const std::uint64_t id = ++nextSubscription_;
+    ++subscriptionsVersion_;
     departureSubscribers_.emplace(port, std::make_pair(id, std::move(handler)));
     return id;
 }
 
 void ArrivalFeed::unsubscribe(std::uint64_t subscription)
 {
+    ++subscriptionsVersion_;
     const auto isIt = [subscription](const auto& entry) { return entry.second.first == subscription; };
     std::erase_if(subscribers_, isIt);
     std::erase_if(departureSubscribers_, isIt);
@@ -35,6 +39,7 @@ void ArrivalFeed::unsubscribe(std::uint64_t subscription)
 
 void ArrivalFeed::portGone(const RemoteId& port)
 {
+    ++subscriptionsVersion_;
     subscribers_.erase(port);
     departureSubscribers_.erase(port);
 }
@@ -97,7 +102,7 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
             auto group = std::find_if(groups.begin(), groups.end(),
                                       [line](const Group& candidate) { return candidate.line == line; });
             if (group == groups.end()) {
-                group = groups.insert(groups.end(), Group{line, {}});
+                group = groups.insert(groups.end(), Group{line, {}, {}, 0});
             }
             group->receivers.push_back(receiver);
             if (line != nullptr && std::find(tracked.lines.begin(), tracked.lines.end(), line) == tracked.lines.end()) {
@@ -316,22 +321,23 @@ void ArrivalFeed::handOut(long long asOfNs)
     // One arrival for the slice: what its packets share is set when it changes.
     Arrival arrival;
     const Tracked* runOfArrival = nullptr;
-    if (!bytes_ || bytes_.use_count() > 1) {
-        bytes_ = std::make_shared<std::vector<std::uint8_t>>();
-    }
-    arrival.bytes = bytes_;
+    arrival.writing_.bytes = std::move(bytes_);
     for (handedOut_ = 0; handedOut_ < due_.size(); ++handedOut_) {
         const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
         const auto index = static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()));
         const auto& planned = run.frames[index];
         const PlannedFrame& frame = *planned;
-        // Held by the arrival and here: more means a subscriber kept them.
-        if (bytes_.use_count() > 2) {
-            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
-            arrival.bytes = bytes_;
+        // Its bytes are written when a subscriber asks for them.
+        arrival.writing_.source = &run;
+        arrival.writing_.packet = packet;
+        arrival.writing_.departureNs = Clamp(Wide(run.startNs) + Offset(run, packet));
+        arrival.writing_.written = false;
+        if (run.finish) {
+            arrival.size = static_cast<long long>(arrival.bytes().size());
+        } else {
+            arrival.size = SizeOf(frame, packet / static_cast<long long>(run.frames.size()));
         }
-        WritePacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)), *bytes_);
         if (tracked != runOfArrival) {
             runOfArrival = tracked;
             arrival.sender = run.port;
@@ -354,12 +360,21 @@ void ArrivalFeed::handOut(long long asOfNs)
             }
             continue;
         }
-        for (const RemoteId& receiver : tracked->groups[index][group].receivers) {
+        const Group& receivers = tracked->groups[index][group];
+        if (receivers.rangesOf != subscriptionsVersion_) {
+            receivers.ranges.clear();
+            for (const RemoteId& receiver : receivers.receivers) {
+                receivers.ranges.push_back(subscribers_.equal_range(receiver));
+            }
+            receivers.rangesOf = subscriptionsVersion_;
+        }
+        for (std::size_t place = 0; place < receivers.receivers.size(); ++place) {
+            const auto [first, last] = receivers.ranges[place];
+            const RemoteId& receiver = receivers.receivers[place];
             // Whether it listens is as when the packet reached the switch.
-            if (!HearsAt(frame, receiver, switchNs, asOfNs)) {
+            if (first == last || !HearsAt(frame, receiver, switchNs, asOfNs)) {
                 continue;
             }
-            const auto [first, last] = subscribers_.equal_range(receiver);
             arrival.port = receiver;
             for (auto it = first; it != last; ++it) {
                 it->second.second(arrival);
@@ -368,6 +383,7 @@ void ArrivalFeed::handOut(long long asOfNs)
     }
     due_.clear();
     handedOut_ = 0;
+    bytes_ = std::move(arrival.writing_.bytes);
 }
 
 std::size_t ArrivalFeed::inHand() const

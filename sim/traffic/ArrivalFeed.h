@@ -38,8 +38,13 @@
 #include <vector>
 
 #include "rpc/RemoteId.h"
+#include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveLine.h"
 #include "sim/traffic/SendPlan.h"
+
+namespace sim::traffic {
+class ArrivalFeed;
+}
 
 namespace sim {
 
@@ -69,12 +74,57 @@ struct Arrival {
     // When that run started, simulator clock: its first packet left then or
     // after.
     long long runStartNs = 0;
-    // As it left the sender, without CRC. Every subscriber handed the packet
-    // shares them: one that keeps them keeps this pointer. Bytes that nobody
-    // kept are written over with the next packet's.
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     // Simulator clock; for a departure, when it left.
     long long arrivalNs = 0;
+    // Its size in bytes, without CRC.
+    long long size = 0;
+
+    // As it left the sender, without CRC: written when a subscriber first
+    // asks, and shared by every subscriber handed the packet. Bytes that
+    // nobody kept are written over with the next packet's.
+    const std::vector<std::uint8_t>& bytes() const;
+    // The same, for a subscriber that keeps them past its call.
+    std::shared_ptr<const std::vector<std::uint8_t>> sharedBytes() const;
+    // The `length` bytes (1 to 8) that start `position` bytes before the
+    // packet's end as an unsigned big-endian number (a tag's reading); none
+    // when they do not lie wholly inside it. Tags the sender wrote are read
+    // without writing the packet.
+    std::optional<std::uint64_t> readFromEnd(long long position, std::uint32_t length) const;
+
+private:
+    friend class traffic::ArrivalFeed;
+
+    // The packet's bytes, written when first asked. A copy of an arrival
+    // holds them written: its packet's run need not outlive the hand-out.
+    struct Writing {
+        // What writes them: the packet's run, the packet, and when it left.
+        const StreamRun* source = nullptr;
+        long long packet = 0;
+        long long departureNs = 0;
+        mutable std::shared_ptr<std::vector<std::uint8_t>> bytes;
+        mutable bool written = false;
+        // How the last reads of packets not written went: the same for every
+        // packet of one run, template and size, so two analysers on a port
+        // two runs converge into read each packet without working it out.
+        struct Read {
+            const StreamRun* source = nullptr;
+            const PlannedFrame* planned = nullptr;
+            long long size = 0;
+            long long position = 0;
+            std::uint32_t length = 0;
+            std::optional<traffic::TagRead> read;
+        };
+        mutable std::array<Read, 4> reads{};
+        mutable std::size_t nextRead = 0;
+
+        Writing() = default;
+        Writing(const Writing& other) : bytes(other.written ? other.bytes : other.write()), written(true) {}
+        Writing& operator=(const Writing& other);
+        // Writes them (unless written), in storage of their own when another
+        // holder kept the last packet's.
+        const std::shared_ptr<std::vector<std::uint8_t>>& write() const;
+    };
+    Writing writing_;
 };
 
 // Must not subscribe, unsubscribe, or start, stop or destroy anything that sends.
@@ -144,9 +194,14 @@ public:
 private:
     // The receivers of a frame template that take its packets at one moment:
     // those of one receive line, or those on none.
+    using Subscribers = std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>>;
     struct Group {
         ReceiveLine* line = nullptr;
         std::vector<Korbalux::RPC::RemoteId> receivers;
+        // Each receiver's subscribers, looked up once per change of the
+        // subscriptions (as of `rangesOf`) instead of once per packet.
+        mutable std::vector<std::pair<Subscribers::iterator, Subscribers::iterator>> ranges;
+        mutable std::uint64_t rangesOf = 0;
     };
     // A packet looked at and not handed out yet.
     struct Pending {
@@ -217,10 +272,11 @@ private:
 
     const long long slicePackets_;
     LineOf lineOf_;
-    using Subscribers = std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>>;
     Subscribers subscribers_;
     Subscribers departureSubscribers_;
     std::uint64_t nextSubscription_ = 0;
+    // Counts the changes of the subscriptions, from 1.
+    std::uint64_t subscriptionsVersion_ = 1;
     std::map<const StreamRun*, Tracked> tracked_;
     std::uint64_t nextOrder_ = 0;
     // Everything arriving by then has been handed out.
@@ -231,8 +287,8 @@ private:
     // run's new arrivals, and its arrivals held from earlier slices.
     std::vector<std::size_t> dueStretches_;
     std::size_t handedOut_ = 0;
-    // The bytes of the packet being handed out; written over for the next one
-    // unless a subscriber kept them.
+    // Storage for the bytes of the packets handed out, kept from one slice to
+    // the next.
     std::shared_ptr<std::vector<std::uint8_t>> bytes_;
 };
 

@@ -99,7 +99,7 @@ void FrameTap::streamPacket(const Arrival& arrival)
     // delivery is handed out.
     const StreamPacket packet{arrival.planned.get(), arrival.packet, arrival.direction};
     sighting.frame = !streamed_.empty() && packet == lastStreamPacket_ ? streamed_.back().frame : ++nextFrame_;
-    sighting.seen.bytes = arrival.bytes;
+    sighting.seen.bytes = arrival.sharedBytes();
     lastStreamPacket_ = packet;
     streamed_.push_back(std::move(sighting));
 }

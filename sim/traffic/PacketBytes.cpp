@@ -27,6 +27,14 @@ long long FieldValue(const PlannedField& field, std::uint64_t seed, long long us
 
 void WriteBigEndian(std::vector<std::uint8_t>& bytes, long long offset, long long length, std::uint64_t value)
 {
+    if (offset >= 0 && length >= 0 && offset + length <= static_cast<long long>(bytes.size())) {
+        // Wholly inside, as nearly always: no byte needs its own check.
+        std::uint8_t* at = bytes.data() + offset;
+        for (long long i = length - 1; i >= 0; --i, value >>= 8) {
+            at[i] = static_cast<std::uint8_t>(value & 0xff);
+        }
+        return;
+    }
     for (long long i = length - 1; i >= 0; --i, value >>= 8) {
         if (offset + i >= 0 && offset + i < static_cast<long long>(bytes.size())) {
             bytes[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value & 0xff);
@@ -214,6 +222,67 @@ void WritePacketBytes(const StreamRun& run, long long index, long long departure
     if (run.finish) {
         run.finish(index, bytes);
     }
+}
+
+} // namespace sim::traffic
+
+namespace sim::traffic {
+
+std::optional<std::uint64_t> ReadFromEnd(const std::vector<std::uint8_t>& bytes, long long position,
+                                         std::uint32_t length)
+{
+    const auto size = static_cast<long long>(bytes.size());
+    const long long start = size - position;
+    if (length == 0 || length > 8 || start < 0 || start + length > size) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        value = (value << 8) | bytes[static_cast<std::size_t>(start + i)];
+    }
+    return value;
+}
+
+WrittenTags TagsAsWritten(const StreamRun& run, const PlannedFrame& frame, long long size)
+{
+    WrittenTags written;
+    written.final =
+        !run.finish && !frame.l3AutoChecksum && !frame.l3AutoLength && !frame.l4AutoChecksum && !frame.l4AutoLength;
+    const auto positions = EnabledTagPositions(frame.tags);
+    for (int type = 0; type < kTagTypes; ++type) {
+        if (positions[type]) {
+            const long long start = size - *positions[type];
+            written.spans[type] = std::pair(start, start + TagLength(type));
+        }
+    }
+    return written;
+}
+
+std::optional<TagRead> ReadWithoutWriting(const WrittenTags& tags, long long size, long long position,
+                                          std::uint32_t length)
+{
+    const long long start = size - position;
+    if (length == 0 || length > 8 || start < 0 || start + length > size) {
+        return TagRead{.outside = true};
+    }
+    if (!tags.final) {
+        return std::nullopt;
+    }
+    const long long end = start + length;
+    std::optional<TagRead> read;
+    for (int type = 0; type < kTagTypes; ++type) {
+        if (!tags.spans[type]) {
+            continue;
+        }
+        const auto [tagStart, tagEnd] = *tags.spans[type];
+        if (tagStart <= start && end <= tagEnd && !read) {
+            const std::uint64_t mask = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+            read = TagRead{.type = type, .shift = static_cast<int>(8 * (tagEnd - end)), .mask = mask};
+        } else if (tagStart < end && start < tagEnd) {
+            return std::nullopt; // two tags meet in the bytes read: the later one wins some
+        }
+    }
+    return read;
 }
 
 } // namespace sim::traffic

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "sim/stream/TrafficObjects.h"
@@ -32,5 +34,45 @@ namespace sim::traffic {
 std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, long long departureNs);
 // The same, written over `bytes`, whose storage is reused when it is large enough.
 void WritePacketBytes(const StreamRun& run, long long index, long long departureNs, std::vector<std::uint8_t>& bytes);
+
+// The `length` bytes (1 to 8) that start `position` bytes before the end of
+// `bytes`, as an unsigned big-endian number; none when they do not lie wholly
+// inside.
+std::optional<std::uint64_t> ReadFromEnd(const std::vector<std::uint8_t>& bytes, long long position,
+                                         std::uint32_t length);
+// Where WritePacketBytes puts the tags of a packet of `run` from template
+// `frame`, `size` bytes long, as [start, end) from its first byte; and
+// whether they stay as written (nothing is written after them: no automatic
+// field, no sender's own fields). The same for every such packet.
+struct WrittenTags {
+    bool final = false;
+    std::array<std::optional<std::pair<long long, long long>>, kTagTypes> spans{};
+};
+WrittenTags TagsAsWritten(const StreamRun& run, const PlannedFrame& frame, long long size);
+// How a ReadFromEnd of `length` bytes at `position` reads such a packet
+// without writing it: none when its bytes must tell (the bytes read lie
+// outside every final tag, or two tags meet in them); otherwise outside the
+// packet, or inside one tag, which gives the same bytes for every packet.
+struct TagRead {
+    bool outside = false;
+    // The tag read, and how its value is cut to the bytes read.
+    int type = 0;
+    int shift = 0;
+    std::uint64_t mask = 0;
+
+    // What it reads of stream packet `index` leaving at `departureNs`.
+    std::optional<std::uint64_t> of(long long index, long long departureNs) const
+    {
+        if (outside) {
+            return std::nullopt;
+        }
+        // As WritePacketBytes writes the tag: big-endian over its bytes.
+        const std::uint64_t value =
+            type == 0 ? static_cast<std::uint64_t>(departureNs / 1000) : static_cast<std::uint64_t>(index);
+        return (value >> shift) & mask;
+    }
+};
+std::optional<TagRead> ReadWithoutWriting(const WrittenTags& tags, long long size, long long position,
+                                          std::uint32_t length);
 
 } // namespace sim::traffic

@@ -37,7 +37,7 @@ protected:
     {
         sim.withState([&](sim::SimState& state) {
             state.traffic().subscribeArrivals(receiver->getRemoteId(), [this](const sim::Arrival& arrival) {
-                const std::vector<std::uint8_t>& bytes = *arrival.bytes;
+                const std::vector<std::uint8_t>& bytes = arrival.bytes();
                 std::uint64_t sentUs = 0;
                 for (std::size_t i = bytes.size() - 8; i < bytes.size(); ++i) {
                     sentUs = (sentUs << 8) | bytes[i];

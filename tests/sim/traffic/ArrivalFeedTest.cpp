@@ -122,7 +122,7 @@ TEST_F(ArrivalFeedTest, ASubscriberIsHandedExactlyThePacketsTheClockMakesArriveA
         EXPECT_EQ(atB[i].stream, id);
         EXPECT_EQ(atB[i].frame, frames[i % 2]);
         EXPECT_EQ(atB[i].arrivalNs, kStart + index * 1000 + kLatencyNs);
-        EXPECT_EQ(*atB[i].bytes, packet(id, index));
+        EXPECT_EQ(atB[i].bytes(), packet(id, index));
     }
     for (std::size_t i = 0; i < atC.size(); ++i) {
         SCOPED_TRACE(i);
@@ -163,8 +163,8 @@ TEST_F(ArrivalFeedTest, ASubscriberThatKeepsNothingIsHandedEveryPacketInOneBuffe
     std::vector<std::vector<std::uint8_t>> read;
     server.withState([&](SimState& state) {
         state.traffic().subscribeArrivals(b, [&](const Arrival& arrival) {
-            buffers.insert(arrival.bytes.get());
-            read.push_back(*arrival.bytes);
+            buffers.insert(&arrival.bytes());
+            read.push_back(arrival.bytes());
         });
     });
     constexpr long long kPackets = 6;

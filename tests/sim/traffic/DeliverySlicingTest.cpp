@@ -120,7 +120,7 @@ public:
             for (const RemoteId& port : hooked) {
                 traffic.subscribeArrivals(port, [this](const Arrival& arrival) {
                     record_.hooked.push_back({arrival.port.toString(), arrival.direction, arrival.sender.toString(),
-                                              arrival.arrivalNs, *arrival.bytes});
+                                              arrival.arrivalNs, arrival.bytes()});
                     ++hookedAt_[arrival.port.toString()];
                 });
                 hooks_.push_back(port);

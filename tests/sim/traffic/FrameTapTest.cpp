@@ -269,7 +269,8 @@ TEST_F(FrameTapTest, AWatcherIsHandedTheBytesTheReceiveHookBuiltNotACopy)
     std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> hooked;
     std::vector<const std::vector<std::uint8_t>*> tapped;
     server.withState([&](SimState& state) {
-        state.traffic().subscribeArrivals(b, [&hooked](const Arrival& arrival) { hooked.push_back(arrival.bytes); });
+        state.traffic().subscribeArrivals(
+            b, [&hooked](const Arrival& arrival) { hooked.push_back(arrival.sharedBytes()); });
         state.traffic().watchFrames({b}, kReceived,
                                     [&tapped](const TappedFrame& frame) { tapped.push_back(frame.bytes.get()); });
     });

@@ -164,7 +164,7 @@ public:
                 const auto sender = static_cast<std::size_t>(
                     std::find(streams.begin(), streams.end(), *arrival.stream) - streams.begin());
                 heard.push_back(
-                    {sender, arrival.packet, arrival.arrivalNs, static_cast<long long>(arrival.bytes->size())});
+                    {sender, arrival.packet, arrival.arrivalNs, static_cast<long long>(arrival.bytes().size())});
             });
         });
     }
