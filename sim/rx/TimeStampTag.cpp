@@ -57,10 +57,13 @@ std::optional<long long> TimeStampUnitNs(const TimeStampTagSettings& settings)
 
 std::optional<long long> TimeStampFrom(long long unitNs, std::uint64_t units)
 {
-    if (units > static_cast<std::uint64_t>(std::numeric_limits<long long>::max() / unitNs)) {
+    // A multiplication that owns up to overflowing, not a division per packet.
+    long long ns = 0;
+    if (units > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()) ||
+        __builtin_mul_overflow(static_cast<long long>(units), unitNs, &ns)) {
         return std::nullopt;
     }
-    return static_cast<long long>(units) * unitNs;
+    return ns;
 }
 
 std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame)

@@ -63,6 +63,9 @@ TEST(TimeStampTagRead, SettingsDecideWhereAndHowTheTagIsRead)
         {"position beyond the frame's start", pastStart, TaggedFrame(64, 8, 8, 7), std::nullopt},
         {"position closer to the end than the tag is long", insideTag, TaggedFrame(64, 8, 8, 7), std::nullopt},
         {"a time that does not fit in nanoseconds", TimeStampTagSettings{}, TaggedFrame(64, 8, 8, ~0ULL), std::nullopt},
+        {"the latest time that fits", TimeStampTagSettings{}, TaggedFrame(64, 8, 8, 9'223'372'036'854'775ULL),
+         9'223'372'036'854'775'000LL},
+        {"a microsecond later", TimeStampTagSettings{}, TaggedFrame(64, 8, 8, 9'223'372'036'854'776ULL), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
