@@ -66,6 +66,17 @@ inline std::uint64_t Hash(std::uint64_t seed, std::uint64_t key, std::uint64_t s
     return Mix(Mix(Mix(seed ^ Mix(key)) ^ salt) ^ index);
 }
 
+// Hash(seed, key, salt, index) for many indices of one seed, key and salt,
+// what they share mixed once.
+class HashesOf {
+public:
+    HashesOf(std::uint64_t seed, std::uint64_t key, std::uint64_t salt) : shared_(Mix(Mix(seed ^ Mix(key)) ^ salt)) {}
+    std::uint64_t at(std::uint64_t index) const { return Mix(shared_ ^ index); }
+
+private:
+    std::uint64_t shared_;
+};
+
 // Uniform in [0, range) for range >= 1.
 inline long long Below(std::uint64_t hash, Wide range)
 {
@@ -75,5 +86,36 @@ inline long long Below(std::uint64_t hash, Wide range)
     }
     return static_cast<long long>(static_cast<unsigned __int128>(hash) % static_cast<unsigned __int128>(range));
 }
+
+// Below(hash, range) for many hashes and one range, the same remainder by
+// multiplying with range's reciprocal (exact for every 64-bit hash and
+// range), as a 64-bit division costs tens of cycles and the frame-by-frame
+// paths draw per frame.
+class BelowRange {
+public:
+    explicit BelowRange(Wide range)
+        : range_(range),
+          fits_(range <= Wide(UINT64_MAX)),
+          reciprocal_(fits_ ? ~static_cast<unsigned __int128>(0) / static_cast<std::uint64_t>(range) + 1 : 0)
+    {
+    }
+    long long of(std::uint64_t hash) const
+    {
+        if (!fits_) {
+            return Below(hash, range_);
+        }
+        // The fraction hash / range in 128 bits, times range: its whole part.
+        const unsigned __int128 fraction = reciprocal_ * hash;
+        const auto range = static_cast<std::uint64_t>(range_);
+        const unsigned __int128 low = (fraction & UINT64_MAX) * range;
+        const unsigned __int128 high = (fraction >> 64) * range;
+        return static_cast<long long>((high + (low >> 64)) >> 64);
+    }
+
+private:
+    Wide range_;
+    bool fits_;
+    unsigned __int128 reciprocal_;
+};
 
 } // namespace sim::traffic

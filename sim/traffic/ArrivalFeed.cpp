@@ -171,6 +171,9 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     // Of the run's link, fixed while it runs.
     const Wide baseDelayNs = BaseDelay(run.link);
     const bool delaysMore = MaxExtraDelay(run) > 0;
+    if (delaysMore && tracked.extraDelays.empty()) {
+        tracked.extraDelays = ExtraDelaysOf(run);
+    }
     // What is due in this slice goes to it at once; the rest waits its turn.
     const auto put = [&](long long atNs, const Pending& entry) {
         if (atNs <= untilNs) {
@@ -198,7 +201,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                 continue;
             }
             const long long switchNs =
-                Clamp(departedNs + baseDelayNs + (delaysMore ? ExtraDelay(run, index, use) : Wide(0)));
+                Clamp(departedNs + baseDelayNs + (delaysMore ? tracked.extraDelays[index].of(use) : Wide(0)));
             const std::vector<Group>& groups = tracked.groups[index];
             for (std::uint32_t group = 0; group < groups.size(); ++group) {
                 const Pending entry{packet, switchNs, group, FrameDirection::Received};

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "rpc/RemoteId.h"
+#include "sim/traffic/ExtraDelays.h"
 #include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveLine.h"
 #include "sim/traffic/SendPlan.h"
@@ -222,6 +223,8 @@ private:
         // and all of them, as stream packets.
         std::vector<long long> nextUse;
         long long lookedAt = 0;
+        // Per frame template, when the link delays some frames more than others.
+        std::vector<ExtraDelays> extraDelays;
         // Per frame template, its receivers by line; and the lines, which
         // keep what they decide of the run's packets while it is followed.
         std::vector<std::vector<Group>> groups;

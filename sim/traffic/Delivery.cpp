@@ -14,16 +14,6 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-bool Reordered(const StreamRun& run, std::size_t index, long long use)
-{
-    const int rate = run.link.reorderPpm;
-    return rate > 0 && Below(Hash(run.seed, run.frames[index]->key, kReorderSalt, use), kPartsPerMillion) < rate;
-}
-
-// How far the jitter spreads the delays beyond the least one: the jitter, or
-// twice the latency when half the jitter is more.
-Wide JitterSpread(const LinkImpairment& link) { return 2 * Wide(std::min(link.jitterNs / 2, link.latencyNs)); }
-
 std::string MacText(const std::vector<std::uint8_t>& bytes)
 {
     char text[18];
@@ -140,21 +130,7 @@ bool LostOnLossyLink(const StreamRun& run, std::size_t index, long long use)
 
 Wide BaseDelay(const LinkImpairment& link) { return Wide(link.latencyNs) - JitterSpread(link) / 2; }
 
-Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use)
-{
-    const LinkImpairment& link = run.link;
-    const PlannedFrame& frame = *run.frames[index];
-    const std::size_t frames = run.frames.size();
-    auto departure = [&](long long u) { return Offset(run, Clamp(Wide(index) + Wide(u) * Wide(frames))); };
-    const Wide spread = JitterSpread(link);
-    Wide delay = spread > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), spread + 1) : 0;
-    if (Reordered(run, index, use)) {
-        // Behind the next use as planned, whether it leaves or not: how far
-        // the sender got when someone looks must not move an arrival.
-        delay += departure(use + 1) - departure(use) + spread + 1;
-    }
-    return delay;
-}
+Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use) { return ExtraDelays(run, index).of(use); }
 
 Wide MaxExtraDelay(const StreamRun& run)
 {
@@ -195,9 +171,10 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
     const long long window = maybe - surely;
     const long long examined = std::min(window, kMaxBoundaryPackets);
+    const ExtraDelays extraDelays(run, index);
     long long arrivedInWindow = 0;
     for (long long use = surely; use < surely + examined; ++use) {
-        if (departure(use) + ExtraDelay(run, index, use) <= threshold && !Lost(run, index, use)) {
+        if (departure(use) + extraDelays.of(use) <= threshold && !Lost(run, index, use)) {
             ++arrivedInWindow;
             ++received.packets;
             bytes += SizeOf(frame, use);
@@ -223,7 +200,8 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
     const Wide base = Wide(run.startNs) + BaseDelay(link);
     auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
     auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
-    auto arrival = [&](long long use) { return base + departure(use) + ExtraDelay(run, index, use); };
+    const ExtraDelays extraDelays(run, index);
+    auto arrival = [&](long long use) { return base + departure(use) + extraDelays.of(use); };
     auto inWindow = [&](Wide at) { return at > afterNs && at <= byNs; };
     // Uses before `low` arrived by afterNs; from `high` on none arrives by byNs.
     const long long low = usesBy(afterNs - base - maxExtra);

@@ -17,6 +17,7 @@
 #include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Counters.h"
+#include "sim/traffic/ExtraDelays.h"
 #include "sim/traffic/FrameTap.h"
 #include "sim/traffic/SendPlan.h"
 

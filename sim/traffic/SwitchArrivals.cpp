@@ -92,6 +92,9 @@ void SwitchArrivals::add(std::shared_ptr<const LineRun> run, long long afterNs)
     source->baseDelayNs = BaseDelay(plan.link);
     source->extraDelayNs = MaxExtraDelay(plan);
     source->delaysMore = source->extraDelayNs > 0;
+    if (source->delaysMore) {
+        source->extraDelays = ExtraDelaysOf(plan);
+    }
     source->line = std::move(run);
     source->afterNs = afterNs;
     sources_.push_back(std::move(source));
@@ -111,7 +114,7 @@ void SwitchArrivals::look(Source& source, long long packet, Wide earliestNs)
     if (line.slots[index].empty() || (run.withheld && run.withheld(packet)) || Lost(run, index, use)) {
         return;
     }
-    const Wide at = source.delaysMore ? earliestNs + ExtraDelay(run, index, use) : earliestNs;
+    const Wide at = source.delaysMore ? earliestNs + source.extraDelays[index].of(use) : earliestNs;
     if (at > source.afterNs) {
         source.pending.emplace(Clamp(at), packet);
     }

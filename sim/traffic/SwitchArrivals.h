@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/ExtraDelays.h"
 #include "sim/traffic/SendPlan.h"
 
 namespace sim::traffic {
@@ -133,6 +134,8 @@ private:
         Wide baseDelayNs = 0;
         Wide extraDelayNs = 0;
         bool delaysMore = false;
+        // Per template, when it does.
+        std::vector<ExtraDelays> extraDelays;
         // The packets that left in time to reach the switch by `limitUntilNs`,
         // as its run's stop and end stood then: worked out once per moment,
         // not once per frame.

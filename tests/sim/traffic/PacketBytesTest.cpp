@@ -26,7 +26,7 @@ std::vector<std::uint8_t> UdpTemplate(std::size_t size)
     return bytes;
 }
 
-struct Sender {
+struct TaggingSender {
     std::string name;
     std::size_t size = 64;
     TagState timeStamp{true, std::nullopt};
@@ -39,7 +39,7 @@ struct Sender {
     bool readsDefaultsUnwritten = false;
 };
 
-std::shared_ptr<StreamRun> RunOf(const Sender& sender)
+std::shared_ptr<StreamRun> RunOf(const TaggingSender& sender)
 {
     auto frame = std::make_shared<PlannedFrame>();
     frame->bytes = UdpTemplate(sender.size);
@@ -89,7 +89,7 @@ std::optional<std::optional<std::uint64_t>> ReadUnwritten(const StreamRun& run, 
     return read->of(index, departureNs);
 }
 
-const Sender kSenders[] = {
+const TaggingSender kSenders[] = {
     {.name = "both tags where they go by default", .readsDefaultsUnwritten = true},
     {.name = "the time stamp alone", .sequence = {false, {}}},
     {.name = "the sequence number alone", .timeStamp = {false, {}}},
@@ -110,7 +110,7 @@ const Sender kSenders[] = {
 
 TEST(PacketBytesTest, ATagReadWithoutWritingThePacketGivesWhatItsWrittenBytesGive)
 {
-    for (const Sender& sender : kSenders) {
+    for (const TaggingSender& sender : kSenders) {
         SCOPED_TRACE(sender.name);
         const std::shared_ptr<StreamRun> run = RunOf(sender);
         long long unwrittenReads = 0;
