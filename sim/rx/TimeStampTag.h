@@ -6,6 +6,7 @@
 // big-endian count, by default of microseconds in the last 8 bytes.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -33,13 +34,40 @@ void CheckPosition(std::int32_t position);
 // inside the frame, or a time that does not fit.
 std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame);
 
+// The longest tag a transmitter writes, in bytes.
+inline constexpr std::uint32_t kMaxTagLength = 8;
+
 // The nanoseconds per unit of a time stamp these settings read; none when
 // they read none (not a time-stamp tag, an unknown format, a length outside
-// 1..8).
-std::optional<long long> TimeStampUnitNs(const TimeStampTagSettings& settings);
-// The transmit time in nanoseconds that `units` of `unitNs` stand for; none
-// when it does not fit.
-std::optional<long long> TimeStampFrom(long long unitNs, std::uint64_t units);
+// 1..8). Inline, as this and the next are asked per packet.
+inline std::optional<long long> TimeStampUnitNs(const TimeStampTagSettings& settings)
+{
+    const std::uint32_t length = settings.metrics.length;
+    if (settings.format.type != packet::TimeStamp || length == 0 || length > kMaxTagLength) {
+        return std::nullopt;
+    }
+    switch (settings.format.format) {
+    case packet::TagFormat::Microseconds:
+    case packet::TagFormat::Microseconds_CRC:
+        return 1000;
+    case packet::TagFormat::TenNanoseconds:
+        return 10;
+    default:
+        return std::nullopt;
+    }
+}
+// The transmit time in nanoseconds that `units` of `unitNs` (positive) stand
+// for; none when it does not fit.
+inline std::optional<long long> TimeStampFrom(long long unitNs, std::uint64_t units)
+{
+    // A multiplication that owns up to overflowing, not a division per packet.
+    long long ns = 0;
+    if (units > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()) ||
+        __builtin_mul_overflow(static_cast<long long>(units), unitNs, &ns)) {
+        return std::nullopt;
+    }
+    return ns;
+}
 
 // ReadTimeStamp of a frame that `readFromEnd(position, length)` reads: the
 // big-endian number in `length` bytes starting `position` bytes before its

@@ -1,6 +1,5 @@
 #include "sim/traffic/ArrivalFeed.h"
 
-#include <algorithm>
 #include "sim/traffic/PacketBytes.h"
 
 namespace sim {
@@ -36,26 +35,18 @@ const std::vector<std::uint8_t>& Arrival::bytes() const { return *writing_.write
 
 std::shared_ptr<const std::vector<std::uint8_t>> Arrival::sharedBytes() const { return writing_.write(); }
 
-std::optional<std::uint64_t> Arrival::readFromEnd(long long position, std::uint32_t length) const
+const Arrival::Writing::Read& Arrival::Writing::learn(const PlannedFrame* frame, long long size, long long position,
+                                                      std::uint32_t length) const
 {
-    if (!writing_.written && planned) {
-        const PlannedFrame* const template_ = planned.get();
-        auto known = std::find_if(writing_.reads.begin(), writing_.reads.end(), [&](const Writing::Read& read) {
-            return read.source == writing_.source && read.planned == template_ && read.size == size &&
-                   read.position == position && read.length == length;
-        });
-        if (known == writing_.reads.end()) {
-            known = writing_.reads.begin() + static_cast<std::ptrdiff_t>(writing_.nextRead);
-            writing_.nextRead = (writing_.nextRead + 1) % writing_.reads.size();
-            const traffic::WrittenTags tags = traffic::TagsAsWritten(*writing_.source, *template_, size);
-            *known =
-                Writing::Read{writing_.source, template_, size,
-                              position,        length,    traffic::ReadWithoutWriting(tags, size, position, length)};
-        }
-        if (known->read) {
-            return known->read->of(writing_.packet, writing_.departureNs);
-        }
-    }
+    Read& read = reads[nextRead];
+    nextRead = (nextRead + 1) % reads.size();
+    const traffic::WrittenTags tags = traffic::TagsAsWritten(*source, *frame, size);
+    read = Read{source, frame, size, position, length, traffic::ReadWithoutWriting(tags, size, position, length)};
+    return read;
+}
+
+std::optional<std::uint64_t> Arrival::readWritten(long long position, std::uint32_t length) const
+{
     return traffic::ReadFromEnd(bytes(), position, length);
 }
 

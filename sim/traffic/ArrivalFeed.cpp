@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Delivery.h"
@@ -321,14 +322,43 @@ void ArrivalFeed::handOut(long long asOfNs)
     // then by packet, a packet's departure before its arrival.
     SortStretches(due_, dueStretches_);
     dueStretches_.clear();
-    // One arrival for the slice: what its packets share is set when it changes.
-    Arrival arrival;
-    const Tracked* runOfArrival = nullptr;
-    arrival.writing_.bytes = std::move(bytes_);
+    // One arrival per run in the slice: what a run's packets share is set
+    // once, however they interleave with another run's (taking a template's
+    // share of it costs two atomic operations).
+    struct RunArrival {
+        const Tracked* tracked = nullptr;
+        Arrival arrival;
+    };
+    std::deque<RunArrival> arrivals; // an arrival stays where it is made
+    RunArrival* current = nullptr;
     for (handedOut_ = 0; handedOut_ < due_.size(); ++handedOut_) {
         const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
-        const auto index = static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()));
+        if (current == nullptr || current->tracked != tracked) {
+            current = nullptr;
+            for (RunArrival& known : arrivals) {
+                if (known.tracked == tracked) {
+                    current = &known;
+                }
+            }
+            if (current == nullptr) {
+                current = &arrivals.emplace_back();
+                current->tracked = tracked;
+                Arrival& fresh = current->arrival;
+                if (arrivals.size() == 1) {
+                    fresh.writing_.bytes = std::move(bytes_);
+                }
+                fresh.sender = run.port;
+                fresh.stream = run.stream;
+                fresh.run = tracked->order;
+                fresh.runStartNs = run.startNs;
+            }
+        }
+        Arrival& arrival = current->arrival;
+        // Most runs send one template: no division then.
+        const auto templates = static_cast<long long>(run.frames.size());
+        const long long use = templates == 1 ? packet : packet / templates;
+        const auto index = static_cast<std::size_t>(packet - use * templates);
         const auto& planned = run.frames[index];
         const PlannedFrame& frame = *planned;
         // Its bytes are written when a subscriber asks for them.
@@ -339,14 +369,7 @@ void ArrivalFeed::handOut(long long asOfNs)
         if (run.finish) {
             arrival.size = static_cast<long long>(arrival.bytes().size());
         } else {
-            arrival.size = SizeOf(frame, packet / static_cast<long long>(run.frames.size()));
-        }
-        if (tracked != runOfArrival) {
-            runOfArrival = tracked;
-            arrival.sender = run.port;
-            arrival.stream = run.stream;
-            arrival.run = tracked->order;
-            arrival.runStartNs = run.startNs;
+            arrival.size = SizeOf(frame, use);
         }
         if (arrival.planned != planned) {
             arrival.planned = planned;
@@ -386,7 +409,9 @@ void ArrivalFeed::handOut(long long asOfNs)
     }
     due_.clear();
     handedOut_ = 0;
-    bytes_ = std::move(arrival.writing_.bytes);
+    if (!arrivals.empty()) {
+        bytes_ = std::move(arrivals.front().arrival.writing_.bytes);
+    }
 }
 
 std::size_t ArrivalFeed::inHand() const

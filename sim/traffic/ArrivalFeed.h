@@ -90,10 +90,26 @@ struct Arrival {
     // packet's end as an unsigned big-endian number (a tag's reading); none
     // when they do not lie wholly inside it. Tags the sender wrote are read
     // without writing the packet.
-    std::optional<std::uint64_t> readFromEnd(long long position, std::uint32_t length) const;
+    std::optional<std::uint64_t> readFromEnd(long long position, std::uint32_t length) const
+    {
+        // In the header: an analyser reads every packet, and an optional
+        // handed back from out of line stalls as it is read.
+        if (!writing_.written && planned) {
+            const Writing::Read* known = writing_.known(planned.get(), size, position, length);
+            if (known == nullptr) {
+                known = &writing_.learn(planned.get(), size, position, length);
+            }
+            if (known->read) {
+                return known->read->of(writing_.packet, writing_.departureNs);
+            }
+        }
+        return readWritten(position, length);
+    }
 
 private:
     friend class traffic::ArrivalFeed;
+
+    std::optional<std::uint64_t> readWritten(long long position, std::uint32_t length) const;
 
     // The packet's bytes, written when first asked. A copy of an arrival
     // holds them written: its packet's run need not outlive the hand-out.
@@ -117,6 +133,18 @@ private:
         };
         mutable std::array<Read, 4> reads{};
         mutable std::size_t nextRead = 0;
+        const Read* known(const PlannedFrame* frame, long long size, long long position, std::uint32_t length) const
+        {
+            for (const Read& read : reads) {
+                if (read.source == source && read.planned == frame && read.size == size && read.position == position &&
+                    read.length == length) {
+                    return &read;
+                }
+            }
+            return nullptr;
+        }
+        // Works the read out, in place of the oldest one known.
+        const Read& learn(const PlannedFrame* frame, long long size, long long position, std::uint32_t length) const;
 
         Writing() = default;
         Writing(const Writing& other) : bytes(other.written ? other.bytes : other.write()), written(true) {}

@@ -41,9 +41,10 @@ const std::vector<unsigned char> kBroadcast{0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 class ArrivalFeedTest : public ::testing::Test {
 protected:
-    RemoteId port(const std::string& mac)
+    RemoteId port(const std::string& mac, std::size_t interface = 0)
     {
-        const RemoteId id = Call<RemoteId>(*client, "Port.Create", interfaces.at(0), std::string("tester@host"));
+        const RemoteId id =
+            Call<RemoteId>(*client, "Port.Create", interfaces.at(interface), std::string("tester@host"));
         server.withState([&](SimState& state) { state.objects().get<PortObject>(id).mac = mac; });
         return id;
     }
@@ -133,6 +134,37 @@ TEST_F(ArrivalFeedTest, ASubscriberIsHandedExactlyThePacketsTheClockMakesArriveA
     // The hook and the receive counters tell the same story.
     EXPECT_EQ(received(b).unicastPackets + received(b).broadcastPackets, 4);
     EXPECT_EQ(received(c).broadcastPackets, 2);
+}
+
+// Two senders' packets interleave in one move: each arrival tells its own
+// sender, stream, run, template and bytes, whichever run's packet came before.
+TEST_F(ArrivalFeedTest, InterleavedRunsEachTellTheirOwnPackets)
+{
+    const RemoteId a = port("00:00:00:00:00:01");
+    const RemoteId b = port("00:00:00:00:00:02");
+    const RemoteId c = port("00:00:00:00:00:03", 1); // an interface of its own: each sends 2/3 of its line
+    std::vector<Arrival> atB;
+    subscribe(b, atB);
+    const RemoteId fromA = stream(a, 4);
+    const RemoteId fromC = stream(c, 4);
+    Call(*client, "Stream.Start", fromA);
+    at(500);
+    Call(*client, "Stream.Start", fromC);
+    at(20000);
+
+    ASSERT_EQ(atB.size(), 8U);
+    for (std::size_t i = 0; i < atB.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Arrival& arrival = atB[i];
+        const bool ofA = i % 2 == 0; // A's packets lead C's by 500 ns
+        EXPECT_EQ(arrival.sender, ofA ? a : c);
+        EXPECT_EQ(arrival.stream, ofA ? fromA : fromC);
+        EXPECT_EQ(arrival.run, atB[ofA ? 0 : 1].run);
+        EXPECT_EQ(arrival.packet, static_cast<long long>(i / 2));
+        EXPECT_EQ(arrival.frame, frames[(ofA ? 0 : 2) + i / 2 % 2]);
+        EXPECT_EQ(arrival.bytes(), packet(ofA ? fromA : fromC, arrival.packet));
+    }
+    EXPECT_NE(atB[0].run, atB[1].run);
 }
 
 TEST_F(ArrivalFeedTest, APacketOnTheWireWhenItsStreamGoesStillArrivesAndNothingAfterIt)
