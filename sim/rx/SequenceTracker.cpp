@@ -23,7 +23,7 @@ SequenceTracker::Space& SequenceTracker::space(std::uint64_t run, long long expe
     return found->second;
 }
 
-void SequenceTracker::add(std::uint64_t run, long long before, std::optional<std::uint64_t> sequence)
+void SequenceTracker::add(std::uint64_t run, long long before, const std::optional<std::uint64_t>& sequence)
 {
     if (!sequence) {
         ++counts_.invalid;

@@ -56,8 +56,9 @@ public:
     // the run, sent before this one, were expected here (its index in the run
     // when the run began while this tracker was counting, else 0), which only
     // the run's first packet to arrive uses. `sequence`: the tag's value (only
-    // its low 32 bits count); none when the packet holds no tag.
-    void add(std::uint64_t run, long long before, std::optional<std::uint64_t> sequence);
+    // its low 32 bits count); none when the packet holds no tag (by
+    // reference: an optional passed by value stalls the call per packet).
+    void add(std::uint64_t run, long long before, const std::optional<std::uint64_t>& sequence);
     const SequenceCounts& counts() const { return counts_; }
 
 private:

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "sim/Refusal.h"
-#include "sim/traffic/ArrivalFeed.h"
 #include "sim/traffic/PacketBytes.h"
 
 namespace sim {
@@ -67,11 +66,6 @@ void TagSettings::defaultPosition() { position_ = static_cast<std::int32_t>(Defa
 std::optional<std::uint64_t> TagSettings::read(const std::vector<std::uint8_t>& bytes) const
 {
     return traffic::ReadFromEnd(bytes, position_, metrics_.length);
-}
-
-std::optional<std::uint64_t> TagSettings::read(const Arrival& arrival) const
-{
-    return arrival.readFromEnd(position_, metrics_.length);
 }
 
 } // namespace sim

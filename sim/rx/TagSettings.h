@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "communication/FrameTagRecords.h"
+#include "sim/traffic/ArrivalFeed.h"
 
 namespace sim {
-
-struct Arrival;
 
 class TagSettings {
 public:
@@ -40,8 +39,11 @@ public:
     // The tag's value in `bytes` (big-endian, metrics().length bytes); none when
     // the tag does not lie within the packet.
     std::optional<std::uint64_t> read(const std::vector<std::uint8_t>& bytes) const;
-    // The same of a packet handed to a receiver.
-    std::optional<std::uint64_t> read(const Arrival& arrival) const;
+    // The same of a packet handed to a receiver (inline: read per packet).
+    std::optional<std::uint64_t> read(const Arrival& arrival) const
+    {
+        return arrival.readFromEnd(position_, metrics_.length);
+    }
 
 private:
     packet::TagType type_;

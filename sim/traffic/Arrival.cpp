@@ -45,9 +45,11 @@ const Arrival::Writing::Read& Arrival::Writing::learn(const PlannedFrame* frame,
     return read;
 }
 
-std::optional<std::uint64_t> Arrival::readWritten(long long position, std::uint32_t length) const
+bool Arrival::readWritten(long long position, std::uint32_t length, std::uint64_t& value) const
 {
-    return traffic::ReadFromEnd(bytes(), position, length);
+    const std::optional<std::uint64_t> read = traffic::ReadFromEnd(bytes(), position, length);
+    value = read.value_or(0);
+    return read.has_value();
 }
 
 } // namespace sim

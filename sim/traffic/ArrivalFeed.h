@@ -103,13 +103,20 @@ struct Arrival {
                 return known->read->of(writing_.packet, writing_.departureNs);
             }
         }
-        return readWritten(position, length);
+        // Bool and value, not an optional: two paths that meet on an optional
+        // build it in memory and stall reading it back.
+        std::uint64_t value = 0;
+        if (readWritten(position, length, value)) {
+            return value;
+        }
+        return std::nullopt;
     }
 
 private:
     friend class traffic::ArrivalFeed;
 
-    std::optional<std::uint64_t> readWritten(long long position, std::uint32_t length) const;
+    // Reads the written bytes into `value`; whether the tag lies inside them.
+    bool readWritten(long long position, std::uint32_t length, std::uint64_t& value) const;
 
     // The packet's bytes, written when first asked. A copy of an arrival
     // holds them written: its packet's run need not outlive the hand-out.

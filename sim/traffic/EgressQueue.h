@@ -52,6 +52,18 @@ public:
     // the end of the frame queued before.
     void push(LineFrame frame, Wide startScaled, Wide wireScaled);
     bool empty() const { return size_ == 0; }
+    // Empties it, keeping what it allocated for a later fill unless a deep
+    // queue left more than a shallow one needs.
+    void clear()
+    {
+        constexpr std::size_t kSlotsKeptAtMost = 4096;
+        if (stretches_.capacity() > kSlotsKeptAtMost) {
+            stretches_ = {};
+        } else {
+            stretches_.clear();
+        }
+        size_ = 0;
+    }
     std::size_t size() const { return size_; }
     // When the earliest frame arrives at the ports; the queue is not empty.
     long long frontPortNs() const;

@@ -52,7 +52,8 @@ void FrameFates::unwatch(const StreamRun* run)
     }
 }
 
-void FrameFates::keep(const StreamRun* run, long long packet, long long switchNs, std::optional<long long> portNs)
+void FrameFates::keep(const StreamRun* run, long long packet, long long switchNs,
+                      const std::optional<long long>& portNs)
 {
     Run* kept = find(run);
     if (kept == nullptr) {
@@ -80,7 +81,7 @@ void FrameFates::keep(const StreamRun* run, long long packet, long long switchNs
     }
 }
 
-std::optional<std::optional<long long>> FrameFates::fate(const StreamRun* run, long long packet) const
+long long FrameFates::keptPortNs(const StreamRun* run, long long packet) const
 {
     const Run* kept = nullptr;
     if (last_ < runs_.size() && runs_[last_].run == run) {
@@ -95,13 +96,9 @@ std::optional<std::optional<long long>> FrameFates::fate(const StreamRun* run, l
     }
     if (kept == nullptr || packet < kept->firstPacket ||
         packet - kept->firstPacket >= static_cast<long long>(kept->byPacket.size())) {
-        return std::nullopt;
+        return kUndecided;
     }
-    const long long portNs = kept->byPacket[static_cast<std::size_t>(packet - kept->firstPacket)].portNs;
-    if (portNs == kUndecided) {
-        return std::nullopt;
-    }
-    return portNs == kDropped ? std::optional<long long>() : std::optional<long long>(portNs);
+    return kept->byPacket[static_cast<std::size_t>(packet - kept->firstPacket)].portNs;
 }
 
 void FrameFates::forgetThrough(long long switchNs)

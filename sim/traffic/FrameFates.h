@@ -41,10 +41,24 @@ public:
     // Packet `packet` of a watched run (others are ignored), which reached
     // the switch at `switchNs`, arrived at the line's ports at `portNs`, or
     // was dropped (none). The first word on a packet holds.
-    void keep(const StreamRun* run, long long packet, long long switchNs, std::optional<long long> portNs);
+    // (By reference: an optional passed by value is built in memory and
+    // stalls the call as it is read back.)
+    void keep(const StreamRun* run, long long packet, long long switchNs, const std::optional<long long>& portNs);
     // What was kept of the packet: none when nothing was; a present none when
     // it was dropped.
-    std::optional<std::optional<long long>> fate(const StreamRun* run, long long packet) const;
+    std::optional<std::optional<long long>> fate(const StreamRun* run, long long packet) const
+    {
+        const long long portNs = keptPortNs(run, packet);
+        if (portNs == kUndecided) {
+            return std::nullopt;
+        }
+        return portNs == kDropped ? std::optional<long long>() : std::optional<long long>(portNs);
+    }
+    // The same as a plain number, for the per-frame paths: kUndecided when
+    // nothing was kept, kDropped when it was dropped.
+    static constexpr long long kUndecided = LLONG_MIN;
+    static constexpr long long kDropped = LLONG_MIN + 1;
+    long long keptPortNs(const StreamRun* run, long long packet) const;
     // Forgets what it kept of frames that reached the switch by `switchNs`;
     // a frame not decided yet and ahead of them in packet order may be
     // forgotten too (kept again when it is decided).
@@ -54,8 +68,6 @@ public:
     std::size_t held() const;
 
 private:
-    static constexpr long long kUndecided = LLONG_MIN;
-    static constexpr long long kDropped = LLONG_MIN + 1;
     struct Fate {
         long long switchNs = LLONG_MIN;
         long long portNs = kUndecided;

@@ -122,7 +122,7 @@ void ReceiveLine::addRun(const std::shared_ptr<LineRun>& run, long long nowNs)
         }
         next.runs.push_back(run);
         next.checkpoints.push_back(Checkpoint{boundary, freeAt, nextOrder_, boundary, next.base, {}});
-        live_ = Live(speedBps_);
+        resetLive();
         live_.freeAt = freeAt;
         live_.delivered = next.base;
         live_.deliveredThroughNs = boundary;
@@ -306,7 +306,7 @@ bool ReceiveLine::flowFrom(const Checkpoint& checkpoint)
         next.flowBase = heard(*run, fromNs);
     }
     spans_.push_back(std::move(next));
-    live_ = Live(speedBps_);
+    resetLive();
     return true;
 }
 
@@ -611,13 +611,16 @@ void ReceiveLine::watch(const StreamRun* run)
 
 void ReceiveLine::unwatch(const StreamRun* run) { fates_.unwatch(run); }
 
-std::optional<long long> ReceiveLine::portArrival(const StreamRun* run, long long packet, long long switchNs) const
+bool ReceiveLine::queuedAt(long long atNs) const { return spanAt(atNs).queued; }
+
+void ReceiveLine::resetLive()
 {
-    if (const std::optional<std::optional<long long>> fate = fates_.fate(run, packet)) {
-        return *fate;
-    }
-    // A frame of a span flowing freely arrives as it reaches the switch.
-    return spanAt(switchNs).queued ? std::nullopt : std::optional<long long>(switchNs);
+    // The queue keeps its slots: a line that goes from queued to flowing and
+    // back would otherwise grow them anew each time.
+    EgressQueue queue = std::move(live_.queue);
+    queue.clear();
+    live_ = Live(speedBps_);
+    live_.queue = std::move(queue);
 }
 
 void ReceiveLine::forgetThrough(long long switchNs) { fates_.forgetThrough(switchNs); }

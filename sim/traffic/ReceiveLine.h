@@ -108,7 +108,20 @@ public:
     // arrived at the line's ports: none when the queue dropped it, or nobody
     // on the line took it, or it was decided before its run was watched.
     // Asked once the line advanced to `switchNs`.
-    std::optional<long long> portArrival(const StreamRun* run, long long packet, long long switchNs) const;
+    // Inline: asked per frame, and an optional handed back from out of line
+    // stalls as it is read.
+    std::optional<long long> portArrival(const StreamRun* run, long long packet, long long switchNs) const
+    {
+        const long long kept = fates_.keptPortNs(run, packet);
+        if (kept == FrameFates::kDropped) {
+            return std::nullopt;
+        }
+        if (kept != FrameFates::kUndecided) {
+            return kept;
+        }
+        // A frame of a span flowing freely arrives as it reaches the switch.
+        return queuedAt(switchNs) ? std::nullopt : std::optional<long long>(switchNs);
+    }
     // Forgets what it kept of frames that reached the switch by `switchNs`.
     void forgetThrough(long long switchNs);
 
@@ -204,6 +217,9 @@ private:
 
     // The span that holds `atNs`.
     const Span& spanAt(long long atNs) const;
+    bool queuedAt(long long atNs) const;
+    // Live anew, for a new span or a span that flows freely.
+    void resetLive();
     // What a flowing run took in at each slot by `atNs`.
     std::vector<RxCounters> heard(const LineRun& run, long long atNs) const;
     RxCounters heardAt(const LineRun& run, Slot slot, long long atNs) const;

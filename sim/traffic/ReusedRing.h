@@ -20,12 +20,14 @@ class ReusedRing {
 public:
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
+    // The slots it holds, used or not.
+    std::size_t capacity() const { return slots_.size(); }
     T& front() { return slots_[head_]; }
     const T& front() const { return slots_[head_]; }
     T& back() { return at(size_ - 1); }
     // The element `index` places behind the front.
-    T& at(std::size_t index) { return slots_[(head_ + index) % slots_.size()]; }
-    const T& at(std::size_t index) const { return slots_[(head_ + index) % slots_.size()]; }
+    T& at(std::size_t index) { return slots_[place(index)]; }
+    const T& at(std::size_t index) const { return slots_[place(index)]; }
 
     // A slot at the back, holding whatever an element taken out left there.
     T& pushSlot()
@@ -38,11 +40,24 @@ public:
     }
     void popFront()
     {
-        head_ = (head_ + 1) % slots_.size();
+        head_ = place(1);
         --size_;
+    }
+    // Empties it, keeping the slots.
+    void clear()
+    {
+        head_ = 0;
+        size_ = 0;
     }
 
 private:
+    // Where `index` (below the slots' count) places behind the front lies: a
+    // subtraction, not a division, as a queue pushes and pops per frame.
+    std::size_t place(std::size_t index) const
+    {
+        const std::size_t place = head_ + index;
+        return place >= slots_.size() ? place - slots_.size() : place;
+    }
     void grow()
     {
         std::vector<T> slots(std::max<std::size_t>(4, 2 * slots_.size()));

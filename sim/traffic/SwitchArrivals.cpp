@@ -8,15 +8,6 @@
 
 namespace sim::traffic {
 
-std::optional<long long> LineRun::endsNs() const
-{
-    std::optional<long long> ends = run->stopNs;
-    if (endedNs) {
-        ends = ends ? std::min(*ends, *endedNs) : *endedNs;
-    }
-    return ends;
-}
-
 long long LineRun::sentBy(long long atNs) const
 {
     long long until = atNs;
@@ -124,7 +115,7 @@ void SwitchArrivals::fill(Source& source, long long untilNs)
 {
     const LineRun& line = *source.line;
     // What reaches the switch by `untilNs` left by then less the least delay.
-    const std::optional<long long> endsNs = line.endsNs();
+    const long long endsNs = line.endsNsOrNever();
     if (untilNs != source.limitUntilNs || endsNs != source.limitEndsNs) {
         source.limit = line.sentBy(Clamp(Wide(untilNs) - source.baseDelayNs));
         source.limitUntilNs = untilNs;

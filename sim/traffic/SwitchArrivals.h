@@ -10,6 +10,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,25 @@ struct LineRun {
     bool spaced = false;
 
     // The last moment it may send at, as far as known: its stop or end.
-    std::optional<long long> endsNs() const;
+    // Inline: asked per frame, and an optional handed back from out of line
+    // stalls as it is read.
+    std::optional<long long> endsNs() const
+    {
+        std::optional<long long> ends = run->stopNs;
+        if (endedNs) {
+            ends = ends ? std::min(*ends, *endedNs) : *endedNs;
+        }
+        return ends;
+    }
+    // The same, LLONG_MAX for none: a plain number, for the per-frame paths.
+    long long endsNsOrNever() const
+    {
+        long long ends = run->stopNs.value_or(LLONG_MAX);
+        if (endedNs) {
+            ends = std::min(ends, *endedNs);
+        }
+        return ends;
+    }
     // Packets that left by `atNs`, its stop and end applied.
     long long sentBy(long long atNs) const;
     // How many packets it sends in all, when that is known at `atNs`: from
@@ -140,7 +159,7 @@ private:
         // as its run's stop and end stood then: worked out once per moment,
         // not once per frame.
         long long limitUntilNs = LLONG_MIN;
-        std::optional<long long> limitEndsNs;
+        long long limitEndsNs = LLONG_MAX;
         long long limit = 0;
     };
     struct Ready {

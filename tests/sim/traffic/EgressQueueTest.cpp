@@ -168,5 +168,36 @@ TEST(EgressQueueTest, StretchesThatComeAndGoInEveryOrderGiveBackWhatWentIn)
     EXPECT_EQ(queue.stretches(), 0u);
 }
 
+// A line cleared for a new span keeps its queue's slots (unless a deep queue
+// left many): what it held before is gone, whatever the slots still hold.
+TEST(EgressQueueTest, AClearedQueueHoldsOnlyWhatIsQueuedAfter)
+{
+    LineRun one;
+    LineRun other;
+    for (const long long held : {3LL, 5000LL}) {
+        SCOPED_TRACE(held);
+        EgressQueue queue(kSpeedBps);
+        Wide freeAt = Wide(kStartNs) * kSpeedBps;
+        std::vector<Queued> before;
+        for (long long packet = 0; packet < held; ++packet) {
+            before.push_back({packet % 2 == 0 ? &one : &other, packet, 60}); // a stretch each
+        }
+        Push(queue, before, freeAt);
+        queue.pop();
+        queue.clear();
+        EXPECT_TRUE(queue.empty());
+        EXPECT_EQ(queue.stretches(), 0u);
+
+        const std::vector<LineFrame> after =
+            Push(queue, {{&other, 7, 80}, {&other, 8, 80}, {&one, 9, 60, 1000}, {&other, 10, 80, 0, true}}, freeAt);
+        EXPECT_EQ(queue.size(), after.size());
+        EXPECT_EQ(queue.frontPortNs(), after.front().portNs);
+        for (const LineFrame& frame : after) {
+            ExpectSameFrame(queue.pop(), frame);
+        }
+        EXPECT_TRUE(queue.empty());
+    }
+}
+
 } // namespace
 } // namespace sim::traffic
