@@ -12,19 +12,21 @@ constexpr std::size_t kStepsErasedAtLeast = 4096;
 
 } // namespace
 
-LineFrame EgressQueue::Stretch::at(std::size_t index, long long packet, long long speedBps) const
+void EgressQueue::Stretch::writeAt(std::size_t index, long long packet, long long speedBps, LineFrame& frame) const
 {
     if (index == 0) {
-        return first;
+        frame = first;
+        return;
     }
-    LineFrame frame;
     frame.portNs = CeilLineNs(firstStart + wire * static_cast<long long>(index), speedBps);
     frame.switchNs = first.switchNs;
     frame.run = first.run;
     frame.packet = packet;
     frame.frame = first.frame;
     frame.bytes = first.bytes;
-    return frame;
+    frame.dropped = false;
+    frame.filtered = false;
+    frame.own.clear();
 }
 
 void EgressQueue::push(LineFrame frame, Wide startScaled, Wide wireScaled)
@@ -65,12 +67,19 @@ long long EgressQueue::frontPortNs() const
 
 LineFrame EgressQueue::pop()
 {
+    LineFrame frame;
+    popInto(frame);
+    return frame;
+}
+
+void EgressQueue::popInto(LineFrame& frame)
+{
     Stretch& front = stretches_.front();
-    LineFrame frame = front.at(front.popped, front.frontPacket, speedBps_);
+    front.writeAt(front.popped, front.frontPacket, speedBps_, frame);
     --size_;
     if (++front.popped == front.frames()) {
         stretches_.popFront();
-        return frame;
+        return;
     }
     front.frontPacket += front.stepTo(front.popped);
     // The steps of frames taken out go once they are most of what is held.
@@ -80,7 +89,6 @@ LineFrame EgressQueue::pop()
         front.steps.erase(front.steps.begin(), front.steps.begin() + static_cast<std::ptrdiff_t>(gone));
         front.erased += gone;
     }
-    return frame;
 }
 
 std::size_t EgressQueue::stepsHeld() const

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sim/traffic/Arithmetic.h"
@@ -69,6 +70,9 @@ public:
     long long frontPortNs() const;
     // Takes the earliest frame out; the queue is not empty.
     LineFrame pop();
+    // The same, written over `frame` (its storage reused): a frame handed back
+    // by value is built with narrow stores and read back wide, which stalls.
+    void popInto(LineFrame& frame);
     // For tests of what it holds: its stretches, and the packet steps they keep.
     std::size_t stretches() const { return stretches_.size(); }
     std::size_t stepsHeld() const;
@@ -94,7 +98,8 @@ private:
         std::size_t frames() const { return 1 + erased + steps.size(); }
         // The step from frame `index` - 1 to frame `index` (1 and up).
         long long stepTo(std::size_t index) const { return steps[index - 1 - erased]; }
-        LineFrame at(std::size_t index, long long packet, long long speedBps) const;
+        // Writes frame `index` of the stretch, packet `packet`, over `frame`.
+        void writeAt(std::size_t index, long long packet, long long speedBps, LineFrame& frame) const;
     };
 
     long long speedBps_;
@@ -105,6 +110,7 @@ private:
 template <typename Visit>
 void EgressQueue::forEach(Visit&& visit) const
 {
+    LineFrame frame;
     for (std::size_t place = 0; place < stretches_.size(); ++place) {
         const Stretch& stretch = stretches_.at(place);
         long long packet = stretch.frontPacket;
@@ -112,7 +118,8 @@ void EgressQueue::forEach(Visit&& visit) const
             if (index > stretch.popped) {
                 packet += stretch.stepTo(index);
             }
-            visit(stretch.at(index, packet, speedBps_));
+            stretch.writeAt(index, packet, speedBps_, frame);
+            visit(std::as_const(frame));
         }
     }
 }

@@ -166,16 +166,17 @@ bool ReceiveLine::takers(const LineRun& run, std::size_t frame, long long switch
     return own.size() != all.size();
 }
 
-std::optional<ReceiveLine::Taken> ReceiveLine::decide(const SwitchFrame& frame, Wide& freeAt) const
+bool ReceiveLine::decide(const SwitchFrame& frame, Wide& freeAt, Taken& taken) const
 {
-    Taken taken;
+    taken.portNs = 0;
     taken.switchNs = frame.switchNs;
     taken.run = frame.run;
     taken.packet = frame.packet;
     taken.frame = frame.frame;
+    taken.dropped = false;
     taken.filtered = takers(*frame.run, frame.frame, frame.switchNs, taken.own);
     if (taken.filtered && taken.own.empty()) {
-        return std::nullopt;
+        return false;
     }
     if (!taken.filtered) {
         taken.own.clear();
@@ -186,11 +187,11 @@ std::optional<ReceiveLine::Taken> ReceiveLine::decide(const SwitchFrame& frame, 
     const Wide wire = OnTheLine(taken.bytes);
     if (start > arrival && start - arrival + wire > queueScaled_) {
         taken.dropped = true;
-        return taken;
+        return true;
     }
     taken.portNs = CeilLineNs(start, speedBps_);
     freeAt = start + wire;
-    return taken;
+    return true;
 }
 
 void ReceiveLine::addTaken(const Taken& taken, std::vector<RxCounters>* counters,
@@ -224,17 +225,17 @@ bool ReceiveLine::takeLive(const SwitchFrame& frame)
 {
     ++live_.sinceCheckpoint;
     live_.lastSwitchNs = frame.switchNs;
-    std::optional<Taken> taken = decide(frame, live_.freeAt);
-    if (!taken) {
+    Taken& taken = live_.deciding;
+    if (!decide(frame, live_.freeAt, taken)) {
         return false;
     }
-    fates_.keep(taken->run->run.get(), taken->packet, taken->switchNs,
-                taken->dropped ? std::nullopt : std::optional<long long>(taken->portNs));
-    if (!taken->dropped) {
-        const Wide wire = OnTheLine(taken->bytes);
-        live_.queue.push(std::move(*taken), live_.freeAt - wire, wire);
+    fates_.keep(taken.run->run.get(), taken.packet, taken.switchNs,
+                taken.dropped ? std::nullopt : std::optional<long long>(taken.portNs));
+    if (!taken.dropped) {
+        const Wide wire = OnTheLine(taken.bytes);
+        live_.queue.push(taken, live_.freeAt - wire, wire);
     }
-    return taken->dropped;
+    return taken.dropped;
 }
 
 long long ReceiveLine::droppedBefore(Wide freeAt, long long untilNs) const
@@ -254,7 +255,10 @@ long long ReceiveLine::droppedBefore(Wide freeAt, long long untilNs) const
 void ReceiveLine::deliverLive(long long untilNs)
 {
     while (!live_.queue.empty() && live_.queue.frontPortNs() <= untilNs) {
-        live_.lastDelivered = live_.queue.pop();
+        if (!live_.lastDelivered) {
+            live_.lastDelivered.emplace();
+        }
+        live_.queue.popInto(*live_.lastDelivered);
         addTaken(*live_.lastDelivered, &live_.delivered, &live_.chunk);
     }
     live_.deliveredThroughNs = std::max(live_.deliveredThroughNs, untilNs);

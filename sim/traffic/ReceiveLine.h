@@ -189,11 +189,14 @@ private:
         // The latest frame delivered: a run watched from that moment on is
         // handed it still (the line's frames arrive at distinct moments).
         std::optional<Taken> lastDelivered;
+        // The frame being decided.
+        Taken deciding;
     };
     // What the line does with a frame that reaches the switch, given when it
-    // is busy until (updated when it takes the frame); none when no port of
-    // the line takes it then.
-    std::optional<Taken> decide(const SwitchFrame& frame, Wide& freeAt) const;
+    // is busy until (updated when it takes the frame), written over `taken`
+    // (its storage reused: a frame handed back by value stalls as it is read);
+    // whether some port of the line takes it then.
+    bool decide(const SwitchFrame& frame, Wide& freeAt, Taken& taken) const;
     // The slots of template `frame` of `run` that take a frame reaching the
     // switch at `switchNs` (gone ports and ports not listening then left out)
     // into `own`; whether some are left out.

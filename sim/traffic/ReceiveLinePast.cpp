@@ -56,6 +56,8 @@ struct ReceiveLine::PastWalk {
     Wide freeAt = 0;
     // Frames decided and not yet arrived by the latest stop.
     std::deque<Taken> pending;
+    // The frame being decided.
+    Taken deciding;
     // The stops, ascending; per stop, each slot's counts by then and the
     // times and sizes since the stop before (none for the first).
     std::vector<long long> stops;
@@ -155,10 +157,11 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
         // What arrives by the counted checkpoint is in its counts already.
         while (const std::optional<SwitchFrame> frame = walk->arrivals.next(counted.throughNs)) {
             ++pastFramesWalked_;
-            const std::optional<Taken> decided = decide(*frame, walk->freeAt);
-            if (decided && !decided->dropped && decided->portNs > counted.throughNs) {
-                walk->pending.push_back(*decided);
-            } else if (decided && decided->dropped) {
+            Taken& decided = walk->deciding;
+            const bool taken = decide(*frame, walk->freeAt, decided);
+            if (taken && !decided.dropped && decided.portNs > counted.throughNs) {
+                walk->pending.push_back(decided);
+            } else if (taken && decided.dropped) {
                 walk->arrivals.passOver(droppedBefore(walk->freeAt, counted.throughNs));
             }
         }
@@ -176,10 +179,11 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
         }
         while (const std::optional<SwitchFrame> frame = walk->arrivals.next(atNs)) {
             ++pastFramesWalked_;
-            std::optional<Taken> decided = decide(*frame, walk->freeAt);
-            if (decided && !decided->dropped) {
-                walk->pending.push_back(std::move(*decided));
-            } else if (decided) {
+            Taken& decided = walk->deciding;
+            const bool taken = decide(*frame, walk->freeAt, decided);
+            if (taken && !decided.dropped) {
+                walk->pending.push_back(decided);
+            } else if (taken) {
                 walk->arrivals.passOver(droppedBefore(walk->freeAt, atNs));
             }
         }
