@@ -75,6 +75,9 @@ std::uint16_t Fold(std::uint32_t sum)
 void ApplyAutomaticFields(const PlannedFrame& frame, std::vector<std::uint8_t>& bytes)
 {
     std::size_t l3 = 12;
+    if (bytes.size() < l3 + 2) {
+        return; // too short to hold a type: nothing to recompute
+    }
     std::uint32_t type = ReadBigEndian(bytes, l3, 2);
     while ((type == 0x8100 || type == 0x88a8) && l3 + 6 <= bytes.size()) {
         l3 += 4;

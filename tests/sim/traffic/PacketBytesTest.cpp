@@ -16,13 +16,15 @@ namespace sim::traffic {
 namespace {
 
 // An IPv4/UDP header at the front (Ethernet, then IPv4 with a 20-byte header,
-// then UDP), zeros after.
+// then UDP), zeros after; all zeros when the header's marks do not fit.
 std::vector<std::uint8_t> UdpTemplate(std::size_t size)
 {
     std::vector<std::uint8_t> bytes(size, 0);
-    bytes[12] = 0x08;
-    bytes[14] = 0x45;
-    bytes[14 + 9] = 17;
+    if (size > 14 + 9) {
+        bytes[12] = 0x08;
+        bytes[14] = 0x45;
+        bytes[14 + 9] = 17;
+    }
     return bytes;
 }
 
