@@ -335,12 +335,9 @@ void ArrivalFeed::handOut(long long asOfNs)
         const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
         if (current == nullptr || current->tracked != tracked) {
-            current = nullptr;
-            for (RunArrival& known : arrivals) {
-                if (known.tracked == tracked) {
-                    current = &known;
-                }
-            }
+            const auto known = std::find_if(arrivals.begin(), arrivals.end(),
+                                            [tracked](const RunArrival& each) { return each.tracked == tracked; });
+            current = known == arrivals.end() ? nullptr : &*known;
             if (current == nullptr) {
                 current = &arrivals.emplace_back();
                 current->tracked = tracked;

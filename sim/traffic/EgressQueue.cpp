@@ -29,7 +29,7 @@ void EgressQueue::Stretch::writeAt(std::size_t index, long long packet, long lon
     frame.own.clear();
 }
 
-void EgressQueue::push(LineFrame frame, Wide startScaled, Wide wireScaled)
+void EgressQueue::push(const LineFrame& frame, Wide startScaled, Wide wireScaled)
 {
     ++size_;
     if (!stretches_.empty()) {
@@ -52,7 +52,7 @@ void EgressQueue::push(LineFrame frame, Wide startScaled, Wide wireScaled)
     added.popped = 0;
     added.frontPacket = frame.packet;
     added.backPacket = frame.packet;
-    added.first = std::move(frame);
+    added.first = frame; // into the slot's own storage
     added.firstStart = startScaled;
     added.wire = wireScaled;
 }

@@ -51,7 +51,7 @@ public:
     // Queues `frame`, which the line starts carrying at `startScaled` and
     // carries for `wireScaled` (both ns times the line's speed): at or after
     // the end of the frame queued before.
-    void push(LineFrame frame, Wide startScaled, Wide wireScaled);
+    void push(const LineFrame& frame, Wide startScaled, Wide wireScaled);
     bool empty() const { return size_ == 0; }
     // Empties it, keeping what it allocated for a later fill unless a deep
     // queue left more than a shallow one needs.

@@ -211,14 +211,10 @@ void WritePacketBytes(const StreamRun& run, long long index, long long departure
         WriteBigEndian(bytes, frame.field->offset, frame.field->length,
                        static_cast<std::uint64_t>(FieldValue(*frame.field, run.seed, use)));
     }
-    const auto positions = EnabledTagPositions(frame.tags);
+    const WrittenTags tags = TagsAsWritten(run, frame, static_cast<long long>(bytes.size()));
     for (int type = 0; type < kTagTypes; ++type) {
-        if (positions[type]) {
-            const long long start = static_cast<long long>(bytes.size()) - *positions[type];
-            // Time stamps in microseconds, sequence numbers counting the stream's packets.
-            const std::uint64_t value =
-                type == 0 ? static_cast<std::uint64_t>(departure / 1000) : static_cast<std::uint64_t>(index);
-            WriteBigEndian(bytes, start, TagLength(type), value);
+        if (const auto& span = tags.spans[type]) {
+            WriteBigEndian(bytes, span->first, span->second - span->first, TagValue(type, index, departure));
         }
     }
     ApplyAutomaticFields(frame, bytes);
@@ -227,18 +223,14 @@ void WritePacketBytes(const StreamRun& run, long long index, long long departure
     }
 }
 
-} // namespace sim::traffic
-
-namespace sim::traffic {
-
 std::optional<std::uint64_t> ReadFromEnd(const std::vector<std::uint8_t>& bytes, long long position,
                                          std::uint32_t length)
 {
     const auto size = static_cast<long long>(bytes.size());
-    const long long start = size - position;
-    if (length == 0 || length > 8 || start < 0 || start + length > size) {
+    if (!ReadsInside(size, position, length)) {
         return std::nullopt;
     }
+    const long long start = size - position;
     std::uint64_t value = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
         value = (value << 8) | bytes[static_cast<std::size_t>(start + i)];
@@ -264,13 +256,13 @@ WrittenTags TagsAsWritten(const StreamRun& run, const PlannedFrame& frame, long 
 std::optional<TagRead> ReadWithoutWriting(const WrittenTags& tags, long long size, long long position,
                                           std::uint32_t length)
 {
-    const long long start = size - position;
-    if (length == 0 || length > 8 || start < 0 || start + length > size) {
+    if (!ReadsInside(size, position, length)) {
         return TagRead{.outside = true};
     }
     if (!tags.final) {
         return std::nullopt;
     }
+    const long long start = size - position;
     const long long end = start + length;
     std::optional<TagRead> read;
     for (int type = 0; type < kTagTypes; ++type) {

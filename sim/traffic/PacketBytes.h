@@ -35,6 +35,20 @@ std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, lon
 // The same, written over `bytes`, whose storage is reused when it is large enough.
 void WritePacketBytes(const StreamRun& run, long long index, long long departureNs, std::vector<std::uint8_t>& bytes);
 
+// What a tag of `type` holds for stream packet `index` leaving at
+// `departureNs`: time stamps in microseconds, sequence numbers counting the
+// stream's packets.
+inline std::uint64_t TagValue(int type, long long index, long long departureNs)
+{
+    return type == 0 ? static_cast<std::uint64_t>(departureNs / 1000) : static_cast<std::uint64_t>(index);
+}
+// Whether the `length` bytes (1 to 8) that start `position` bytes before the
+// end of a packet of `size` bytes lie wholly inside it.
+inline bool ReadsInside(long long size, long long position, std::uint32_t length)
+{
+    const long long start = size - position;
+    return length >= 1 && length <= 8 && start >= 0 && start + length <= size;
+}
 // The `length` bytes (1 to 8) that start `position` bytes before the end of
 // `bytes`, as an unsigned big-endian number; none when they do not lie wholly
 // inside.
@@ -67,9 +81,7 @@ struct TagRead {
             return std::nullopt;
         }
         // As WritePacketBytes writes the tag: big-endian over its bytes.
-        const std::uint64_t value =
-            type == 0 ? static_cast<std::uint64_t>(departureNs / 1000) : static_cast<std::uint64_t>(index);
-        return (value >> shift) & mask;
+        return (TagValue(type, index, departureNs) >> shift) & mask;
     }
 };
 std::optional<TagRead> ReadWithoutWriting(const WrittenTags& tags, long long size, long long position,
