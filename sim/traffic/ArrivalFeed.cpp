@@ -335,8 +335,9 @@ void ArrivalFeed::handOut(long long asOfNs)
         const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
         if (current == nullptr || current->tracked != tracked) {
+            const Tracked* const ofRun = tracked; // a lambda captures no structured binding under clang
             const auto known = std::find_if(arrivals.begin(), arrivals.end(),
-                                            [tracked](const RunArrival& each) { return each.tracked == tracked; });
+                                            [ofRun](const RunArrival& each) { return each.tracked == ofRun; });
             current = known == arrivals.end() ? nullptr : &*known;
             if (current == nullptr) {
                 current = &arrivals.emplace_back();
