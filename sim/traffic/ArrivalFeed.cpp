@@ -181,7 +181,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             due_.push_back(
                 Due{atNs, tracked.order, entry.packet, entry.direction, entry.group, entry.switchNs, &tracked});
         } else {
-            tracked.pending.emplace(atNs, entry);
+            tracked.pending.push(Waiting{atNs, entry});
         }
     };
     for (std::size_t index = 0; index < frames; ++index) {
@@ -218,8 +218,8 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                     }
                 } else {
                     // Whether it waits, or is dropped, its line tells once it reached the switch.
-                    tracked.pending.emplace(switchNs,
-                                            Pending{packet, switchNs, group, FrameDirection::Received, false});
+                    tracked.pending.push(
+                        Waiting{switchNs, Pending{packet, switchNs, group, FrameDirection::Received, false}});
                 }
             }
         }
@@ -228,10 +228,10 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     tracked.lookedAt = packets;
     tracked.fresh = false;
     dueStretches_.push_back(due_.size());
-    while (!tracked.pending.empty() && tracked.pending.begin()->first <= untilNs) {
-        auto node = tracked.pending.extract(tracked.pending.begin());
-        Pending& entry = node.mapped();
-        long long atNs = node.key();
+    // Put back with a later moment, an entry goes below those due now.
+    while (!tracked.pending.empty() && tracked.pending.earliest().atNs <= untilNs) {
+        Waiting waiting = tracked.pending.pop();
+        Pending& entry = waiting.entry;
         if (!entry.settled) {
             const std::size_t index = static_cast<std::size_t>(entry.packet % static_cast<long long>(frames));
             const std::optional<long long> arrived =
@@ -240,14 +240,14 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                 continue;
             }
             entry.settled = true;
-            atNs = *arrived;
-            if (atNs > untilNs) {
-                node.key() = atNs;
-                tracked.pending.insert(std::move(node));
+            waiting.atNs = *arrived;
+            if (waiting.atNs > untilNs) {
+                tracked.pending.push(waiting);
                 continue;
             }
         }
-        due_.push_back(Due{atNs, tracked.order, entry.packet, entry.direction, entry.group, entry.switchNs, &tracked});
+        due_.push_back(
+            Due{waiting.atNs, tracked.order, entry.packet, entry.direction, entry.group, entry.switchNs, &tracked});
     }
 }
 

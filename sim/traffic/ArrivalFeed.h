@@ -39,6 +39,7 @@
 
 #include "rpc/RemoteId.h"
 #include "sim/traffic/ExtraDelays.h"
+#include "sim/traffic/NearlySorted.h"
 #include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveLine.h"
 #include "sim/traffic/SendPlan.h"
@@ -249,6 +250,11 @@ private:
         // reached the switch, and its line tells the rest then.
         bool settled = true;
     };
+    struct Waiting {
+        long long atNs = 0;
+        Pending entry;
+        bool operator<(const Waiting& other) const { return atNs < other.atNs; }
+    };
     // One run reaching a subscribed port, from when that first mattered.
     struct Tracked {
         std::shared_ptr<const StreamRun> run;
@@ -266,8 +272,10 @@ private:
         std::vector<ReceiveLine*> lines;
         // Departed and not yet handed out, by arrival (or by the moment it
         // reached the switch, while its line has not told), and for departure
-        // subscribers by departure.
-        std::multimap<long long, Pending> pending;
+        // subscribers by departure. Each frame waiting in a line's queue
+        // goes in and out, mostly in order (a tree would allocate and free a
+        // node for it).
+        MostlyInOrderQueue<Waiting> pending;
         // Started at or after the last delivery, so none of its packets was
         // handed out yet, not even one arriving at that very instant.
         bool fresh = false;

@@ -66,39 +66,30 @@ void FrameFates::keep(const StreamRun* run, long long packet, long long switchNs
     // A packet behind those kept (it came late, after the ones before it
     // were forgotten) opens the window backwards.
     while (packet < kept->firstPacket) {
-        fates.emplace_front();
+        fates.pushFrontSlot() = Fate{};
         --kept->firstPacket;
     }
     const auto offset = static_cast<std::size_t>(packet - kept->firstPacket);
-    if (offset == fates.size()) {
-        fates.emplace_back(); // the usual case: the packet after the last kept
-    } else if (offset > fates.size()) {
-        fates.resize(offset + 1);
+    // Usually the packet after the last kept; those passed over between are
+    // undecided.
+    while (fates.size() <= offset) {
+        fates.pushSlot() = Fate{};
     }
-    Fate& fate = fates[offset];
+    Fate& fate = fates.at(offset);
     if (fate.portNs == kUndecided) {
         fate = Fate{switchNs, portNs ? *portNs : kDropped};
     }
 }
 
-long long FrameFates::keptPortNs(const StreamRun* run, long long packet) const
+const FrameFates::Run* FrameFates::findAny(const StreamRun* run) const
 {
-    const Run* kept = nullptr;
-    if (last_ < runs_.size() && runs_[last_].run == run) {
-        kept = &runs_[last_];
-    } else {
-        for (std::size_t index = 0; index < runs_.size() && kept == nullptr; ++index) {
-            if (runs_[index].run == run) {
-                last_ = index;
-                kept = &runs_[index];
-            }
+    for (std::size_t index = 0; index < runs_.size(); ++index) {
+        if (runs_[index].run == run) {
+            last_ = index;
+            return &runs_[index];
         }
     }
-    if (kept == nullptr || packet < kept->firstPacket ||
-        packet - kept->firstPacket >= static_cast<long long>(kept->byPacket.size())) {
-        return kUndecided;
-    }
-    return kept->byPacket[static_cast<std::size_t>(packet - kept->firstPacket)].portNs;
+    return nullptr;
 }
 
 void FrameFates::forgetThrough(long long switchNs)
@@ -106,7 +97,7 @@ void FrameFates::forgetThrough(long long switchNs)
     for (Run& kept : runs_) {
         auto& fates = kept.byPacket;
         while (!fates.empty() && fates.front().switchNs <= switchNs) {
-            fates.pop_front();
+            fates.popFront();
             ++kept.firstPacket;
         }
     }

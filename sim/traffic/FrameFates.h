@@ -14,10 +14,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "sim/traffic/ReusedRing.h"
 
 namespace sim {
 struct StreamRun;
@@ -58,7 +59,18 @@ public:
     // nothing was kept, kDropped when it was dropped.
     static constexpr long long kUndecided = LLONG_MIN;
     static constexpr long long kDropped = LLONG_MIN + 1;
-    long long keptPortNs(const StreamRun* run, long long packet) const;
+    // Inline, the run asked last first: asked per frame the receive hook
+    // looks at.
+    long long keptPortNs(const StreamRun* run, long long packet) const
+    {
+        const Run* kept = last_ < runs_.size() && runs_[last_].run == run ? &runs_[last_] : findAny(run);
+        if (kept == nullptr) {
+            return kUndecided;
+        }
+        const auto offset = static_cast<unsigned long long>(packet - kept->firstPacket);
+        // A packet before the first kept wraps to beyond the last.
+        return offset < kept->byPacket.size() ? kept->byPacket.at(offset).portNs : kUndecided;
+    }
     // Forgets what it kept of frames that reached the switch by `switchNs`;
     // a frame not decided yet and ahead of them in packet order may be
     // forgotten too (kept again when it is decided).
@@ -77,11 +89,13 @@ private:
         bool watched = true;
         // Packets from `firstPacket` on.
         long long firstPacket = 0;
-        std::deque<Fate> byPacket;
+        ReusedRing<Fate> byPacket;
     };
 
     Run* find(const StreamRun* run);
     const Run* find(const StreamRun* run) const;
+    // The run, watched or not (remembered as the last asked).
+    const Run* findAny(const StreamRun* run) const;
 
     // Few runs are followed at once: a list searched in order, the last one
     // found first.

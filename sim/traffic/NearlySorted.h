@@ -6,13 +6,17 @@
 // moves a packet where a general sort costs a logarithm of the slice's size;
 // stretches are then merged. A stretch stirred more than a few places a
 // packet is sorted the general way, so the result never depends on the input
-// being nearly sorted, only the cost does.
+// being nearly sorted, only the cost does. Likewise a queue taken earliest
+// first whose items mostly come in order costs a copy per item, not a
+// logarithm.
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#include "sim/traffic/ReusedRing.h"
 
 namespace sim::traffic {
 
@@ -62,5 +66,52 @@ void SortStretches(std::vector<T>& items, const std::vector<std::size_t>& starts
                            items.begin() + static_cast<std::ptrdiff_t>(end));
     }
 }
+
+// A queue that hands out its earliest item first (by operator<; of equal
+// ones, any). An item that comes no earlier than the last one in order joins
+// them at the back of a ring; one that comes earlier waits in a heap.
+template <typename T>
+class MostlyInOrderQueue {
+public:
+    bool empty() const { return inOrder_.empty() && others_.empty(); }
+    std::size_t size() const { return inOrder_.size() + others_.size(); }
+    const T& earliest() const { return fromOthers() ? others_.front() : inOrder_.front(); }
+
+    void push(const T& item)
+    {
+        if (inOrder_.empty() || !(item < inOrder_.back())) {
+            inOrder_.pushSlot() = item;
+        } else {
+            others_.push_back(item);
+            std::push_heap(others_.begin(), others_.end(), Later);
+        }
+    }
+    // Takes the earliest out (not empty).
+    T pop()
+    {
+        if (fromOthers()) {
+            std::pop_heap(others_.begin(), others_.end(), Later);
+            T item = std::move(others_.back());
+            others_.pop_back();
+            return item;
+        }
+        T item = std::move(inOrder_.front());
+        inOrder_.popFront();
+        // A deep queue drained gives its slots back.
+        if (inOrder_.empty() && inOrder_.capacity() > kSlotsKeptAtMost) {
+            inOrder_ = ReusedRing<T>();
+        }
+        return item;
+    }
+
+private:
+    static constexpr std::size_t kSlotsKeptAtMost = 4096;
+    static bool Later(const T& one, const T& other) { return other < one; }
+    bool fromOthers() const { return !others_.empty() && (inOrder_.empty() || others_.front() < inOrder_.front()); }
+
+    ReusedRing<T> inOrder_;
+    // A heap, the earliest on top.
+    std::vector<T> others_;
+};
 
 } // namespace sim::traffic

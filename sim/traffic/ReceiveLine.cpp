@@ -615,8 +615,6 @@ void ReceiveLine::watch(const StreamRun* run)
 
 void ReceiveLine::unwatch(const StreamRun* run) { fates_.unwatch(run); }
 
-bool ReceiveLine::queuedAt(long long atNs) const { return spanAt(atNs).queued; }
-
 void ReceiveLine::resetLive()
 {
     // The queue keeps its slots: a line that goes from queued to flowing and

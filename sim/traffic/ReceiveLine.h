@@ -220,7 +220,12 @@ private:
 
     // The span that holds `atNs`.
     const Span& spanAt(long long atNs) const;
-    bool queuedAt(long long atNs) const;
+    // Inline, the last span first: asked per frame the receive hook looks at.
+    bool queuedAt(long long atNs) const
+    {
+        const Span& last = spans_.back();
+        return last.fromNs < atNs ? last.queued : spanAt(atNs).queued;
+    }
     // Live anew, for a new span or a span that flows freely.
     void resetLive();
     // What a flowing run took in at each slot by `atNs`.

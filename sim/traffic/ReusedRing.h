@@ -38,6 +38,16 @@ public:
         ++size_;
         return back();
     }
+    // A slot at the front, likewise.
+    T& pushFrontSlot()
+    {
+        if (size_ == slots_.size()) {
+            grow();
+        }
+        head_ = head_ == 0 ? slots_.size() - 1 : head_ - 1;
+        ++size_;
+        return front();
+    }
     void popFront()
     {
         head_ = place(1);
