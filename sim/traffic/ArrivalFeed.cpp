@@ -114,6 +114,7 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
         }
     }
     // Uses that surely arrived by the last delivery are no one's business now.
+    tracked.drainNs = BaseDelay(run->link) + MaxExtraDelay(*run) + longestWaitNs;
     const Wide surely = Wide(deliveredNs_) - run->startNs - BaseDelay(run->link) - MaxExtraDelay(*run) - longestWaitNs;
     const long long packets = tracked.fresh ? 0 : SentBy(*run, surely);
     for (std::size_t index = 0; index < run->frames.size(); ++index) {
@@ -162,6 +163,65 @@ long long ArrivalFeed::sliceEnd(long long nowNs, const OthersDue& othersDue) con
     return low;
 }
 
+std::pair<long long, long long> ArrivalFeed::carriedUses(const Tracked& tracked, std::size_t index, long long untilNs)
+{
+    // Every line of the template's receivers takes frames one by one from
+    // `queuedAfter` on.
+    const std::vector<Group>& groups = tracked.groups[index];
+    long long queuedAfter = LLONG_MIN;
+    for (const Group& group : groups) {
+        if (group.line == nullptr || group.line->queuedAfterNs() == LLONG_MAX) {
+            return {0, 0};
+        }
+        queuedAfter = std::max(queuedAfter, group.line->queuedAfterNs());
+    }
+    if (groups.empty()) {
+        return {0, 0};
+    }
+    // Frames that reach the switch after then at the earliest and by
+    // `untilNs` at the latest.
+    const StreamRun& run = *tracked.run;
+    const Wide earliestDelay = BaseDelay(run.link);
+    const Wide latestDelay = earliestDelay + MaxExtraDelay(run);
+    const auto sentBy = [&run](Wide atNs) {
+        const Wide elapsed = atNs - run.startNs;
+        return elapsed < 0 ? 0 : SentBy(run, elapsed);
+    };
+    const std::size_t frames = run.frames.size();
+    return {UsesOf(sentBy(Wide(queuedAfter) - earliestDelay), index, frames),
+            UsesOf(sentBy(Wide(untilNs) - latestDelay), index, frames)};
+}
+
+void ArrivalFeed::takeCarried(ReceiveLine& line, long long untilNs)
+{
+    dueStretches_.push_back(due_.size());
+    const StreamRun* lastRun = nullptr;
+    Tracked* tracked = nullptr;
+    line.takeCarried(untilNs, [&](const CarriedFrame& frame) {
+        if (frame.run != lastRun) {
+            const auto found = tracked_.find(frame.run);
+            tracked = found == tracked_.end() ? nullptr : &found->second;
+            lastRun = frame.run;
+        }
+        // A frame arriving by the last delivery was handed out then, unless
+        // its run started since: a run started at the moment delivered last
+        // makes the line decide that moment's frames again.
+        if (tracked == nullptr || frame.portNs <= tracked->handedThroughNs ||
+            (!tracked->fresh && frame.portNs <= deliveredNs_)) {
+            return;
+        }
+        const auto templates = static_cast<long long>(frame.run->frames.size());
+        const auto index = static_cast<std::size_t>(templates == 1 ? 0 : frame.packet % templates);
+        const std::vector<Group>& groups = tracked->groups[index];
+        for (std::uint32_t group = 0; group < groups.size(); ++group) {
+            if (groups[group].line == &line) {
+                due_.push_back(Due{frame.portNs, tracked->order, frame.packet, FrameDirection::Received, group,
+                                   frame.switchNs, tracked});
+            }
+        }
+    });
+}
+
 void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
 {
     const StreamRun& run = *tracked.run;
@@ -186,7 +246,13 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     };
     for (std::size_t index = 0; index < frames; ++index) {
         const long long sent = UsesOf(packets, index, frames);
+        const auto [carriedFrom, carriedTo] =
+            departuresWatched ? std::pair<long long, long long>(0, 0) : carriedUses(tracked, index, untilNs);
         for (long long use = tracked.nextUse[index]; use < sent; ++use) {
+            if (use >= carriedFrom && use < carriedTo) {
+                use = carriedTo - 1; // the lines hand them over
+                continue;
+            }
             const long long packet = static_cast<long long>(index) + use * static_cast<long long>(frames);
             if (run.withheld && run.withheld(packet)) {
                 continue;
@@ -211,13 +277,14 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                         put(switchNs, entry);
                     }
                 } else if (switchNs <= untilNs) {
-                    // The line decided it already (it advanced to the slice's end).
-                    const std::optional<long long> arrived = groups[group].line->portArrival(&run, packet, switchNs);
-                    if (arrived && *arrived > tracked.handedThroughNs) {
-                        put(*arrived, entry);
+                    // The line advanced to the slice's end: one it took one
+                    // by one it hands over itself (or dropped); one that
+                    // flowed freely arrived as it reached the switch.
+                    if (!groups[group].line->queuedAt(switchNs) && switchNs > tracked.handedThroughNs) {
+                        put(switchNs, entry);
                     }
                 } else {
-                    // Whether it waits, or is dropped, its line tells once it reached the switch.
+                    // Which of the two, its line tells once it reached the switch.
                     tracked.pending.push(
                         Waiting{switchNs, Pending{packet, switchNs, group, FrameDirection::Received, false}});
                 }
@@ -228,21 +295,13 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     tracked.lookedAt = packets;
     tracked.fresh = false;
     dueStretches_.push_back(due_.size());
-    // Put back with a later moment, an entry goes below those due now.
     while (!tracked.pending.empty() && tracked.pending.earliest().atNs <= untilNs) {
-        Waiting waiting = tracked.pending.pop();
-        Pending& entry = waiting.entry;
+        const Waiting waiting = tracked.pending.pop();
+        const Pending& entry = waiting.entry;
         if (!entry.settled) {
             const std::size_t index = static_cast<std::size_t>(entry.packet % static_cast<long long>(frames));
-            const std::optional<long long> arrived =
-                tracked.groups[index][entry.group].line->portArrival(&run, entry.packet, entry.switchNs);
-            if (!arrived || *arrived <= tracked.handedThroughNs) {
-                continue;
-            }
-            entry.settled = true;
-            waiting.atNs = *arrived;
-            if (waiting.atNs > untilNs) {
-                tracked.pending.push(waiting);
+            if (tracked.groups[index][entry.group].line->queuedAt(entry.switchNs) ||
+                entry.switchNs <= tracked.handedThroughNs) {
                 continue;
             }
         }
@@ -288,19 +347,22 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         for (ReceiveLine* line : lines) {
             line->advance(untilNs);
         }
+        for (ReceiveLine* line : lines) {
+            takeCarried(*line, untilNs);
+        }
         for (auto& [key, tracked] : tracked_) {
             collect(tracked, untilNs);
         }
         deliveredNs_ = untilNs;
         handOut(nowNs);
-        for (ReceiveLine* line : lines) {
-            line->forgetThrough(untilNs);
-        }
         done(untilNs);
     }
-    // A retired run is followed until its last packet has arrived.
+    // A retired run is followed until its last packet has arrived (or its
+    // line dropped it).
     for (auto it = tracked_.begin(); it != tracked_.end();) {
-        if (it->second.retiredNs && it->second.pending.empty()) {
+        const Tracked& tracked = it->second;
+        if (tracked.retiredNs && tracked.pending.empty() &&
+            (tracked.lines.empty() || Wide(*tracked.retiredNs) + tracked.drainNs <= deliveredNs_)) {
             untrack(it->second);
             it = tracked_.erase(it);
         } else {

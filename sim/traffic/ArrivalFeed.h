@@ -247,7 +247,9 @@ private:
         std::uint32_t group = 0;
         FrameDirection direction = FrameDirection::Received;
         // Whether its time is its arrival at the port; otherwise it is when it
-        // reached the switch, and its line tells the rest then.
+        // reached the switch, and its line tells then whether it hands the
+        // packet over itself (it took it one by one) or the packet arrived
+        // then.
         bool settled = true;
     };
     struct Waiting {
@@ -276,6 +278,10 @@ private:
         // goes in and out, mostly in order (a tree would allocate and free a
         // node for it).
         MostlyInOrderQueue<Waiting> pending;
+        // Its lines hand over the frames they took one by one: when it has
+        // lines, it is followed this long after it retired, the longest a
+        // frame can take from leaving to arriving.
+        Wide drainNs = 0;
         // Started at or after the last delivery, so none of its packets was
         // handed out yet, not even one arriving at that very instant.
         bool fresh = false;
@@ -310,6 +316,13 @@ private:
     long long sliceEnd(long long nowNs, const OthersDue& othersDue) const;
     // Packets of the run that left by `atNs` (its stop and retirement applied).
     static long long departedBy(const Tracked& tracked, long long atNs);
+    // The uses [first, second) of template `index` of the run that every
+    // line of its receivers takes one by one and hands over itself, by
+    // `untilNs` (none when a receiver is on no line or a line flows freely).
+    static std::pair<long long, long long> carriedUses(const Tracked& tracked, std::size_t index, long long untilNs);
+    // Moves the frames `line` carried of followed runs by `untilNs` into due_
+    // (before the runs are looked at in the slice).
+    void takeCarried(ReceiveLine& line, long long untilNs);
     // Looks at the uses departed by `untilNs` and moves those arriving (or
     // leaving, for departure subscribers) by then into due_.
     void collect(Tracked& tracked, long long untilNs);

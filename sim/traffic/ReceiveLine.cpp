@@ -34,6 +34,15 @@ void MergeAll(RxExtremes& into, const RxExtremes& other)
     into.broadcast.merge(other.broadcast);
 }
 
+// When `packet` of `line` reached the switch.
+long long SwitchNsOf(const LineRun& line, long long packet)
+{
+    const StreamRun& plan = *line.run;
+    const auto frames = static_cast<long long>(plan.frames.size());
+    return Clamp(line.earliestAtSwitchNs(packet) +
+                 ExtraDelay(plan, static_cast<std::size_t>(packet % frames), packet / frames));
+}
+
 bool Holds(const std::vector<Slot>& slots, Slot slot)
 {
     return std::find(slots.begin(), slots.end(), slot) != slots.end();
@@ -229,9 +238,10 @@ bool ReceiveLine::takeLive(const SwitchFrame& frame)
     if (!decide(frame, live_.freeAt, taken)) {
         return false;
     }
-    fates_.keep(taken.run->run.get(), taken.packet, taken.switchNs,
-                taken.dropped ? std::nullopt : std::optional<long long>(taken.portNs));
     if (!taken.dropped) {
+        if (watched_.watched(taken.run->run.get())) {
+            watched_.keep(CarriedFrame{taken.run->run.get(), taken.packet, taken.switchNs, taken.portNs});
+        }
         const Wide wire = OnTheLine(taken.bytes);
         live_.queue.push(taken, live_.freeAt - wire, wire);
     }
@@ -596,24 +606,26 @@ void ReceiveLine::fold()
 
 void ReceiveLine::watch(const StreamRun* run)
 {
-    if (!fates_.watch(run)) {
+    if (!watched_.watch(run)) {
         return;
     }
-    // What the line decided before and delivers from now on: the queue, and
-    // what it delivered at this very moment, which the receive hook may not
-    // have handed out yet.
+    // What waits in the queue, and what it delivered at this very moment,
+    // which the receive hook may not have handed out yet. The queue keeps no
+    // moment a frame reached the switch: it is worked out again.
+    std::vector<CarriedFrame> frames;
     const auto keep = [&](const Taken& taken) {
         if (taken.run->run.get() == run) {
-            fates_.keep(run, taken.packet, taken.switchNs, taken.portNs);
+            frames.push_back(CarriedFrame{run, taken.packet, SwitchNsOf(*taken.run, taken.packet), taken.portNs});
         }
     };
     live_.queue.forEach(keep);
     if (live_.lastDelivered) {
         keep(*live_.lastDelivered);
     }
+    watched_.keepAmong(frames);
 }
 
-void ReceiveLine::unwatch(const StreamRun* run) { fates_.unwatch(run); }
+void ReceiveLine::unwatch(const StreamRun* run) { watched_.unwatch(run); }
 
 void ReceiveLine::resetLive()
 {
@@ -624,7 +636,5 @@ void ReceiveLine::resetLive()
     live_ = Live(speedBps_);
     live_.queue = std::move(queue);
 }
-
-void ReceiveLine::forgetThrough(long long switchNs) { fates_.forgetThrough(switchNs); }
 
 } // namespace sim::traffic

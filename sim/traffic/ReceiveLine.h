@@ -41,8 +41,8 @@
 #include "rpc/RemoteId.h"
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/EgressQueue.h"
-#include "sim/traffic/FrameFates.h"
 #include "sim/traffic/SwitchArrivals.h"
+#include "sim/traffic/WatchedFrames.h"
 
 namespace sim::traffic {
 
@@ -97,33 +97,33 @@ public:
     // before are forgotten.
     void restart(Slot slot, long long afterNs);
 
-    // For the receive hook (sim/traffic/ArrivalFeed.h): the line keeps what
-    // it decides of the frames of a watched run from now on (and of those in
-    // its queue now), until they are forgotten.
+    // For the receive hook (sim/traffic/ArrivalFeed.h): the line keeps the
+    // frames of a watched run it carries from now on (and those in its queue
+    // now, and the one it delivered at this very moment), until taken.
     void watch(const StreamRun* run);
     void unwatch(const StreamRun* run);
     // Whether the receive hook follows any of its runs.
-    bool watched() const { return fates_.watching(); }
-    // When packet `packet` of `run`, which reached the switch at `switchNs`,
-    // arrived at the line's ports: none when the queue dropped it, or nobody
-    // on the line took it, or it was decided before its run was watched.
-    // Asked once the line advanced to `switchNs`.
-    // Inline: asked per frame, and an optional handed back from out of line
-    // stalls as it is read.
-    std::optional<long long> portArrival(const StreamRun* run, long long packet, long long switchNs) const
+    bool watched() const { return watched_.watching(); }
+    // Hands `take` (called with a CarriedFrame) every frame kept of watched
+    // runs that arrived at the line's ports by `untilNs`, in arrival order,
+    // each once; the line advanced through `untilNs`.
+    template <typename Take>
+    void takeCarried(long long untilNs, Take&& take)
     {
-        const long long kept = fates_.keptPortNs(run, packet);
-        if (kept == FrameFates::kDropped) {
-            return std::nullopt;
-        }
-        if (kept != FrameFates::kUndecided) {
-            return kept;
-        }
-        // A frame of a span flowing freely arrives as it reaches the switch.
-        return queuedAt(switchNs) ? std::nullopt : std::optional<long long>(switchNs);
+        watched_.takeThrough(untilNs, take);
     }
-    // Forgets what it kept of frames that reached the switch by `switchNs`.
-    void forgetThrough(long long switchNs);
+    // Frames that reach the switch after then are taken one by one, and those
+    // of watched runs come to the receive hook by takeCarried; LLONG_MAX
+    // while the line flows freely.
+    long long queuedAfterNs() const { return spans_.back().queued ? spans_.back().fromNs : LLONG_MAX; }
+    // Whether a frame that reaches the switch at `atNs` was taken one by
+    // one; otherwise it arrived at the ports as it reached the switch.
+    // Inline, the last span first: asked per frame the receive hook looks at.
+    bool queuedAt(long long atNs) const
+    {
+        const Span& last = spans_.back();
+        return last.fromNs < atNs ? last.queued : spanAt(atNs).queued;
+    }
 
     // For tests of what the line holds: whether it takes frames one by one
     // now, its spans, their checkpoints, and the frames looked at or queued
@@ -220,12 +220,6 @@ private:
 
     // The span that holds `atNs`.
     const Span& spanAt(long long atNs) const;
-    // Inline, the last span first: asked per frame the receive hook looks at.
-    bool queuedAt(long long atNs) const
-    {
-        const Span& last = spans_.back();
-        return last.fromNs < atNs ? last.queued : spanAt(atNs).queued;
-    }
     // Live anew, for a new span or a span that flows freely.
     void resetLive();
     // What a flowing run took in at each slot by `atNs`.
@@ -272,7 +266,7 @@ private:
     std::unique_ptr<PastWalks> past_;
     std::uint64_t pastFramesWalked_ = 0;
 
-    FrameFates fates_;
+    WatchedFrames watched_;
 };
 
 } // namespace sim::traffic

@@ -414,5 +414,41 @@ TEST(ReceiveLineTest, AnalysersSeeTheWaitAndTheDrops)
     EXPECT_EQ(seen.at("OutOfSequenceCount"), 0);
 }
 
+TEST(ReceiveLineTest, FramesWaitingInTheQueueWhenTheirRunEndsStillReachTheReceiveHook)
+{
+    // A line-rate stream fills a 1 Gbit/s port's queue (4.2 ms of frames);
+    // its run ends 2 ms in, by a destroy or by a stop and a start again, and
+    // what waits then arrives over the next milliseconds all the same.
+    const long long endsAtNs = 2 * kMs + 10;
+    const long long count = 100'000;
+    for (const bool startedAgain : {false, true}) {
+        SCOPED_TRACE(startedAgain ? "stopped and started again" : "destroyed");
+        Scene scene(Lines(kDefaultEgressQueueBytes), {{kFastA, kFastLineRateNs, count}}, kSlowB);
+        scene.hear();
+        scene.start();
+        scene.at(endsAtNs);
+        const long long sentBefore = scene.sent(0);
+        std::vector<Sender> runs{{kFastA, kFastLineRateNs, sentBefore}};
+        if (startedAgain) {
+            Call(*scene.client, WireName<Wire::Stream::Stop>(), scene.streams[0]);
+            scene.at(endsAtNs + 10);
+            Call(*scene.client, WireName<Wire::Stream::Start>(), scene.streams[0]);
+            runs.push_back({kFastA, kFastLineRateNs, count, 60, endsAtNs + 10});
+        } else {
+            Call(*scene.client, WireName<Wire::Stream::Destroy>(), scene.streams[0]);
+        }
+        for (long long offsetNs = endsAtNs; offsetNs < 20 * kMs;) {
+            offsetNs += 700'000;
+            scene.at(offsetNs);
+        }
+        std::vector<Arrived> expected = ByTheLinesRule(runs, 0, kSlowBps, kDefaultEgressQueueBytes);
+        for (Arrived& frame : expected) {
+            frame.sender = 0; // one stream
+        }
+        ASSERT_GT(sentBefore, 29'000);
+        EXPECT_EQ(scene.heard, expected);
+    }
+}
+
 } // namespace
 } // namespace sim::receive_line
