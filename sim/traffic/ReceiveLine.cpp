@@ -334,8 +334,9 @@ void ReceiveLine::advance(long long untilNs)
     if (!spans_.back().queued) {
         return;
     }
-    while (const std::optional<SwitchFrame> frame = live_.arrivals.next(untilNs)) {
-        if (live_.sinceCheckpoint >= kCheckpointFrames && live_.lastSwitchNs && frame->switchNs > *live_.lastSwitchNs) {
+    SwitchFrame& frame = live_.arriving;
+    while (live_.arrivals.next(untilNs, frame)) {
+        if (live_.sinceCheckpoint >= kCheckpointFrames && live_.lastSwitchNs && frame.switchNs > *live_.lastSwitchNs) {
             checkpointLive(*live_.lastSwitchNs);
             if (flowFrom(spans_.back().checkpoints.back())) {
                 return; // the frame, and every later one, flows freely
@@ -343,7 +344,7 @@ void ReceiveLine::advance(long long untilNs)
         }
         // Those that come while the queue has no room go without a look:
         // a line filled by a faster sender drops most of what it hears.
-        if (takeLive(*frame)) {
+        if (takeLive(frame)) {
             live_.sinceCheckpoint += live_.arrivals.passOver(droppedBefore(live_.freeAt, untilNs));
         }
     }

@@ -189,7 +189,8 @@ private:
         // The latest frame delivered: a run watched from that moment on is
         // handed it still (the line's frames arrive at distinct moments).
         std::optional<Taken> lastDelivered;
-        // The frame being decided.
+        // The frame reaching the switch, and what is decided of it.
+        SwitchFrame arriving;
         Taken deciding;
     };
     // What the line does with a frame that reaches the switch, given when it

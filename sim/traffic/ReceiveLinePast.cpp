@@ -56,7 +56,8 @@ struct ReceiveLine::PastWalk {
     Wide freeAt = 0;
     // Frames decided and not yet arrived by the latest stop.
     std::deque<Taken> pending;
-    // The frame being decided.
+    // The frame reaching the switch, and what is decided of it.
+    SwitchFrame arriving;
     Taken deciding;
     // The stops, ascending; per stop, each slot's counts by then and the
     // times and sizes since the stop before (none for the first).
@@ -155,10 +156,11 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
         }
         walk->freeAt = start.freeAt;
         // What arrives by the counted checkpoint is in its counts already.
-        while (const std::optional<SwitchFrame> frame = walk->arrivals.next(counted.throughNs)) {
+        SwitchFrame& frame = walk->arriving;
+        while (walk->arrivals.next(counted.throughNs, frame)) {
             ++pastFramesWalked_;
             Taken& decided = walk->deciding;
-            const bool taken = decide(*frame, walk->freeAt, decided);
+            const bool taken = decide(frame, walk->freeAt, decided);
             if (taken && !decided.dropped && decided.portNs > counted.throughNs) {
                 walk->pending.push_back(decided);
             } else if (taken && decided.dropped) {
@@ -177,10 +179,11 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
         if (atNs <= walk->latestNs()) {
             return;
         }
-        while (const std::optional<SwitchFrame> frame = walk->arrivals.next(atNs)) {
+        SwitchFrame& frame = walk->arriving;
+        while (walk->arrivals.next(atNs, frame)) {
             ++pastFramesWalked_;
             Taken& decided = walk->deciding;
-            const bool taken = decide(*frame, walk->freeAt, decided);
+            const bool taken = decide(frame, walk->freeAt, decided);
             if (taken && !decided.dropped) {
                 walk->pending.push_back(decided);
             } else if (taken) {

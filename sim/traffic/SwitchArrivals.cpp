@@ -48,6 +48,17 @@ bool LineRun::doneBy(long long atNs) const
 
 namespace {
 
+// The template of stream packet `packet` and which use of it the packet is:
+// most runs send one template, and then no division is needed.
+std::pair<std::size_t, long long> TemplateAndUse(const StreamRun& run, long long packet)
+{
+    const auto frames = static_cast<long long>(run.frames.size());
+    if (frames == 1) {
+        return {0, packet};
+    }
+    return {static_cast<std::size_t>(packet % frames), packet / frames};
+}
+
 // The least time between two departures of the run.
 Wide LeastGap(const StreamRun& run)
 {
@@ -99,9 +110,7 @@ void SwitchArrivals::look(Source& source, long long packet, Wide earliestNs)
 {
     const LineRun& line = *source.line;
     const StreamRun& run = *line.run;
-    const std::size_t frames = run.frames.size();
-    const auto index = static_cast<std::size_t>(packet % static_cast<long long>(frames));
-    const long long use = packet / static_cast<long long>(frames);
+    const auto [index, use] = TemplateAndUse(run, packet);
     if (line.slots[index].empty() || (run.withheld && run.withheld(packet)) || Lost(run, index, use)) {
         return;
     }
@@ -139,7 +148,7 @@ void SwitchArrivals::offer(Source& source, long long untilNs)
     }
 }
 
-std::optional<SwitchFrame> SwitchArrivals::next(long long untilNs)
+bool SwitchArrivals::next(long long untilNs, SwitchFrame& frame)
 {
     if (!filledUntil_ || untilNs > *filledUntil_) {
         filledUntil_ = untilNs;
@@ -151,7 +160,7 @@ std::optional<SwitchFrame> SwitchArrivals::next(long long untilNs)
         }
     }
     if (ready_.empty()) {
-        return std::nullopt;
+        return false;
     }
     const Ready top = ready_.top();
     ready_.pop();
@@ -160,9 +169,13 @@ std::optional<SwitchFrame> SwitchArrivals::next(long long untilNs)
     source.pending.pop();
     fill(source, *filledUntil_);
     offer(source, *filledUntil_);
-    const auto frames = static_cast<long long>(source.line->run->frames.size());
-    return SwitchFrame{top.switchNs, source.line.get(), top.packet, static_cast<std::size_t>(top.packet % frames),
-                       top.packet / frames};
+    const auto [index, use] = TemplateAndUse(*source.line->run, top.packet);
+    frame.switchNs = top.switchNs;
+    frame.run = source.line.get();
+    frame.packet = top.packet;
+    frame.frame = index;
+    frame.use = use;
+    return true;
 }
 
 long long SwitchArrivals::passOver(long long beforeNs)

@@ -112,10 +112,12 @@ public:
     // Hands out the frames of `run` that reach the switch after `afterNs`.
     void add(std::shared_ptr<const LineRun> run, long long afterNs);
     // The next frame in order among those that reach the switch by
-    // `untilNs`; none when every such frame was handed out. `untilNs` never
-    // goes back and lies at or before the server's clock: a packet is looked
-    // at once it left.
-    std::optional<SwitchFrame> next(long long untilNs);
+    // `untilNs`, written over `frame`; false when every such frame was
+    // handed out. `untilNs` never goes back and lies at or before the
+    // server's clock: a packet is looked at once it left. (Into the caller's
+    // frame: one handed back by value is built with narrow stores and read
+    // back wide, a stall per frame.)
+    bool next(long long untilNs, SwitchFrame& frame);
 
     // Passes over every frame that reaches the switch before `beforeNs` (at
     // most the `untilNs` of the latest next() plus one), none of which is
