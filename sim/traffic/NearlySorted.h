@@ -105,7 +105,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSlotsKeptAtMost = 4096;
+    // Well above what a delivery's slice holds, which a drain every slice
+    // would otherwise allocate anew each time.
+    static constexpr std::size_t kSlotsKeptAtMost = 1 << 16;
     static bool Later(const T& one, const T& other) { return other < one; }
     bool fromOthers() const { return !others_.empty() && (inOrder_.empty() || others_.front() < inOrder_.front()); }
 

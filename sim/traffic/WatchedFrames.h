@@ -72,12 +72,19 @@ public:
             take(frames_.front());
             frames_.popFront();
         }
+        // A deep queue drained gives its slots back.
+        if (frames_.empty() && frames_.capacity() > kSlotsKeptAtMost) {
+            frames_ = ReusedRing<CarriedFrame>();
+        }
     }
 
     // Frames kept, for tests of what a line holds.
     std::size_t held() const { return frames_.size(); }
 
 private:
+    // Well above what a delivery's slice holds, which a drain every slice
+    // would otherwise allocate anew each time.
+    static constexpr std::size_t kSlotsKeptAtMost = 1 << 16;
     // Few runs are followed at once: a list searched in order.
     std::vector<const StreamRun*> runs_;
     mutable std::size_t last_ = 0;
