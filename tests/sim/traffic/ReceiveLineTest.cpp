@@ -5,6 +5,7 @@
 // frame from the rule the simulator's README states, beside the engine.
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -448,6 +449,32 @@ TEST(ReceiveLineTest, FramesWaitingInTheQueueWhenTheirRunEndsStillReachTheReceiv
         ASSERT_GT(sentBefore, 29'000);
         EXPECT_EQ(scene.heard, expected);
     }
+}
+
+TEST(ReceiveLineTest, AReceiveHookThatStartsWhileFramesWaitIsHandedThoseArrivingAfter)
+{
+    // The line's queue is full when the hook starts: the frames waiting in
+    // it, and those after, arrive at their moments; none before the start.
+    const long long latencyNs = 5'000;
+    const std::vector<Sender> senders{{kFastA, kFastLineRateNs, 60'000}};
+    const std::vector<Arrived> all = ByTheLinesRule(senders, latencyNs, kSlowBps, kDefaultEgressQueueBytes);
+    Scene scene(Lines(kDefaultEgressQueueBytes, LinkImpairment{.latencyNs = latencyNs}), senders, kSlowB);
+    scene.start();
+    const long long hookNs = 2 * kMs + 3;
+    scene.at(hookNs);
+    // Read, so that the line has decided (and queued) what reached it by then.
+    ASSERT_EQ(scene.received(), ArrivedBy(all, kStart + hookNs));
+    ASSERT_TRUE(scene.queues());
+    scene.hear();
+    for (long long offsetNs = hookNs; offsetNs < 12 * kMs;) {
+        offsetNs += 900'000;
+        scene.at(offsetNs);
+    }
+    std::vector<Arrived> expected;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
+                 [&](const Arrived& frame) { return frame.atNs > kStart + hookNs; });
+    ASSERT_GT(expected.size(), 5'000u);
+    EXPECT_EQ(scene.heard, expected);
 }
 
 } // namespace
