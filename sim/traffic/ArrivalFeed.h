@@ -13,7 +13,10 @@
 //
 // A port on a receive line (sim/traffic/ReceiveLine.h) is handed a packet when
 // the line carries it: when it reached the switch unless it waited in the
-// line's queue, and not at all when the queue dropped it; the line tells.
+// line's queue, and not at all when the queue dropped it. The line hands over
+// the frames it took one by one, in the order they arrived (ReceiveLine::
+// takeCarried); the hook looks at a run's packets itself only where they
+// may have flowed freely.
 //
 // Arrivals are handed out when the engine is told the time moved
 // (TrafficEngine::deliverArrivals): each arrival once, at the first delivery at
@@ -35,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rpc/RemoteId.h"
