@@ -115,7 +115,7 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     }
     // Uses that surely arrived by the last delivery are no one's business now.
     tracked.drainNs = BaseDelay(run->link) + MaxExtraDelay(*run) + longestWaitNs;
-    const Wide surely = Wide(deliveredNs_) - run->startNs - BaseDelay(run->link) - MaxExtraDelay(*run) - longestWaitNs;
+    const Wide surely = Wide(deliveredNs_) - run->startNs - tracked.drainNs;
     const long long packets = tracked.fresh ? 0 : SentBy(*run, surely);
     for (std::size_t index = 0; index < run->frames.size(); ++index) {
         tracked.nextUse.push_back(UsesOf(packets, index, run->frames.size()));
@@ -210,9 +210,7 @@ void ArrivalFeed::takeCarried(ReceiveLine& line, long long untilNs)
             (!tracked->fresh && frame.portNs <= deliveredNs_)) {
             return;
         }
-        const auto templates = static_cast<long long>(frame.run->frames.size());
-        const auto index = static_cast<std::size_t>(templates == 1 ? 0 : frame.packet % templates);
-        const std::vector<Group>& groups = tracked->groups[index];
+        const std::vector<Group>& groups = tracked->groups[TemplateAndUse(*frame.run, frame.packet).first];
         for (std::uint32_t group = 0; group < groups.size(); ++group) {
             if (groups[group].line == &line) {
                 due_.push_back(Due{frame.portNs, tracked->order, frame.packet, FrameDirection::Received, group,
@@ -235,6 +233,11 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     if (delaysMore && tracked.extraDelays.empty()) {
         tracked.extraDelays = ExtraDelaysOf(run);
     }
+    // A packet a line took one by one the line hands over itself (or
+    // dropped it); one that flowed freely arrived as it reached the switch.
+    const auto flowedTo = [&tracked](const Group& group, long long switchNs) {
+        return !group.line->queuedAt(switchNs) && switchNs > tracked.handedThroughNs;
+    };
     // What is due in this slice goes to it at once; the rest waits its turn.
     const auto put = [&](long long atNs, const Pending& entry) {
         if (atNs <= untilNs) {
@@ -277,10 +280,8 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                         put(switchNs, entry);
                     }
                 } else if (switchNs <= untilNs) {
-                    // The line advanced to the slice's end: one it took one
-                    // by one it hands over itself (or dropped); one that
-                    // flowed freely arrived as it reached the switch.
-                    if (!groups[group].line->queuedAt(switchNs) && switchNs > tracked.handedThroughNs) {
+                    // The line advanced to the slice's end.
+                    if (flowedTo(groups[group], switchNs)) {
                         put(switchNs, entry);
                     }
                 } else {
@@ -298,12 +299,9 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     while (!tracked.pending.empty() && tracked.pending.earliest().atNs <= untilNs) {
         const Waiting waiting = tracked.pending.pop();
         const Pending& entry = waiting.entry;
-        if (!entry.settled) {
-            const std::size_t index = static_cast<std::size_t>(entry.packet % static_cast<long long>(frames));
-            if (tracked.groups[index][entry.group].line->queuedAt(entry.switchNs) ||
-                entry.switchNs <= tracked.handedThroughNs) {
-                continue;
-            }
+        if (!entry.settled &&
+            !flowedTo(tracked.groups[TemplateAndUse(run, entry.packet).first][entry.group], entry.switchNs)) {
+            continue;
         }
         due_.push_back(
             Due{waiting.atNs, tracked.order, entry.packet, entry.direction, entry.group, entry.switchNs, &tracked});
@@ -415,10 +413,7 @@ void ArrivalFeed::handOut(long long asOfNs)
             }
         }
         Arrival& arrival = current->arrival;
-        // Most runs send one template: no division then.
-        const auto templates = static_cast<long long>(run.frames.size());
-        const long long use = templates == 1 ? packet : packet / templates;
-        const auto index = static_cast<std::size_t>(packet - use * templates);
+        const auto [index, use] = TemplateAndUse(run, packet);
         const auto& planned = run.frames[index];
         const PlannedFrame& frame = *planned;
         // Its bytes are written when a subscriber asks for them.

@@ -57,12 +57,8 @@ public:
     // queue left more than a shallow one needs.
     void clear()
     {
-        constexpr std::size_t kSlotsKeptAtMost = 4096;
-        if (stretches_.capacity() > kSlotsKeptAtMost) {
-            stretches_ = {};
-        } else {
-            stretches_.clear();
-        }
+        stretches_.clear();
+        stretches_.releaseIfEmptyAbove(4096);
         size_ = 0;
     }
     std::size_t size() const { return size_; }

@@ -97,10 +97,7 @@ public:
         }
         T item = std::move(inOrder_.front());
         inOrder_.popFront();
-        // A deep queue drained gives its slots back.
-        if (inOrder_.empty() && inOrder_.capacity() > kSlotsKeptAtMost) {
-            inOrder_ = ReusedRing<T>();
-        }
+        inOrder_.releaseIfEmptyAbove(kSlotsKeptAtMost);
         return item;
     }
 

@@ -37,10 +37,8 @@ void MergeAll(RxExtremes& into, const RxExtremes& other)
 // When `packet` of `line` reached the switch.
 long long SwitchNsOf(const LineRun& line, long long packet)
 {
-    const StreamRun& plan = *line.run;
-    const auto frames = static_cast<long long>(plan.frames.size());
-    return Clamp(line.earliestAtSwitchNs(packet) +
-                 ExtraDelay(plan, static_cast<std::size_t>(packet % frames), packet / frames));
+    const auto [index, use] = TemplateAndUse(*line.run, packet);
+    return Clamp(line.earliestAtSwitchNs(packet) + ExtraDelay(*line.run, index, use));
 }
 
 bool Holds(const std::vector<Slot>& slots, Slot slot)
@@ -438,8 +436,7 @@ Wide ReceiveLine::freeAtIn(const Span& span, long long atNs) const
         if (earliest + longest <= atNs) {
             break; // carried by then, and every frame before it
         }
-        const auto index = static_cast<std::size_t>(packet % static_cast<long long>(plan.frames.size()));
-        const long long use = packet / static_cast<long long>(plan.frames.size());
+        const auto [index, use] = TemplateAndUse(plan, packet);
         if (line.slots[index].empty() || (plan.withheld && plan.withheld(packet)) || Lost(plan, index, use)) {
             continue;
         }

@@ -53,6 +53,14 @@ public:
         head_ = place(1);
         --size_;
     }
+    // When empty, gives its slots back if it holds more than `slots`: a
+    // deep queue drained keeps no memory for a next one.
+    void releaseIfEmptyAbove(std::size_t slots)
+    {
+        if (size_ == 0 && slots_.size() > slots) {
+            *this = ReusedRing();
+        }
+    }
     // Empties it, keeping the slots.
     void clear()
     {

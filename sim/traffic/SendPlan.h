@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -133,5 +134,16 @@ long long SentBy(const StreamRun& run, Wide elapsedNs);
 long long SentAt(const StreamRun& run, long long nowNs);
 // Uses of template `frame` among the first `packets` packets.
 long long UsesOf(long long packets, std::size_t frame, std::size_t frames);
+// The template of stream packet `packet` and which use of it the packet is.
+// Inline, and without a division for a run of one template (most are): asked
+// per frame.
+inline std::pair<std::size_t, long long> TemplateAndUse(const StreamRun& run, long long packet)
+{
+    const auto frames = static_cast<long long>(run.frames.size());
+    if (frames == 1) {
+        return {0, packet};
+    }
+    return {static_cast<std::size_t>(packet % frames), packet / frames};
+}
 
 } // namespace sim::traffic

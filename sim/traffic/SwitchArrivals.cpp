@@ -48,17 +48,6 @@ bool LineRun::doneBy(long long atNs) const
 
 namespace {
 
-// The template of stream packet `packet` and which use of it the packet is:
-// most runs send one template, and then no division is needed.
-std::pair<std::size_t, long long> TemplateAndUse(const StreamRun& run, long long packet)
-{
-    const auto frames = static_cast<long long>(run.frames.size());
-    if (frames == 1) {
-        return {0, packet};
-    }
-    return {static_cast<std::size_t>(packet % frames), packet / frames};
-}
-
 // The least time between two departures of the run.
 Wide LeastGap(const StreamRun& run)
 {

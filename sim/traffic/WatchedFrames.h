@@ -72,10 +72,7 @@ public:
             take(frames_.front());
             frames_.popFront();
         }
-        // A deep queue drained gives its slots back.
-        if (frames_.empty() && frames_.capacity() > kSlotsKeptAtMost) {
-            frames_ = ReusedRing<CarriedFrame>();
-        }
+        frames_.releaseIfEmptyAbove(kSlotsKeptAtMost);
     }
 
     // Frames kept, for tests of what a line holds.
